@@ -1,0 +1,23 @@
+// Symbol visibility for the shared library.
+//
+// The library is compiled with hidden visibility; only what carries ZET_EXPORT is part of the
+// interface that hosts link against. Inside the build ZET_EXPORT marks a definition as exported,
+// in a host it is a plain declaration.
+#pragma once
+
+#if defined(_WIN32)
+#  if defined(ZET_BUILDING_LIBRARY)
+#    define ZET_EXPORT __declspec(dllexport)
+#  else
+#    define ZET_EXPORT __declspec(dllimport)
+#  endif
+#else
+#  define ZET_EXPORT __attribute__((visibility("default")))
+#endif
+
+// printf-style argument checking for the library's formatting functions.
+#if defined(__GNUC__)
+#  define ZET_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#  define ZET_PRINTF_FORMAT(fmt, args)
+#endif

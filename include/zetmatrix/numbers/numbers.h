@@ -1,0 +1,2 @@
+// Number encodings: primes and number functions, ocron and gocron codes, quaternions.
+#pragma once

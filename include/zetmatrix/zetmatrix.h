@@ -1,0 +1,14 @@
+// zetmatrix: learns sequences into a sparse tree of counters and generates new ones.
+//
+// The umbrella header: hosts include this one file and link -lzetmatrix.
+#pragma once
+
+#include "zetmatrix/export.h"
+#include "zetmatrix/frame/byte_order.h"
+#include "zetmatrix/frame/debug.h"
+#include "zetmatrix/frame/memory.h"
+#include "zetmatrix/frame/printing.h"
+#include "zetmatrix/frame/random.h"
+#include "zetmatrix/storage/ZetMatrixBase.h"
+#include "zetmatrix/music/music.h"
+#include "zetmatrix/numbers/numbers.h"
