@@ -1,10 +1,208 @@
+// ZetMatrixBase: the basic matrix level and the storage engine that all three levels share.
+//
+// A matrix stores integer index vectors as paths of a tree, in one flat block of element
+// positions (_matrixData, an array of element pointers). Submatrix k has its root at position k;
+// the children of an element form a direct-indexed *field*: the child with index i lies at
+// fieldBegin + i, where fieldBegin = (member position - member indexInDimension). Fields of
+// different parents interleave; membership is decided by the parent back-pointer. Lookup costs one
+// step per dimension. A write whose target position is taken moves the smaller of the two
+// competing fields; a full block grows by the golden ratio up to 134217728 positions.
+//
+// Element records come from a per-matrix pool (records of the level's element size); the block
+// holds pointers only, so moving a field moves pointers and copies records.
+//
+// Invariants (for every occupied non-root position p):
+//  1. the parent p + offsetToElementInPrevDimension is occupied;
+//  2. siblings are linked in ascending index order, both ways, with matching offsets;
+//  3. the parent's offsetToElementInNextDimension leads to the lowest-index member;
+//  4. all members of a field share position - indexInDimension;
+//  5. no element of a field lies on a root position 0 ... maxNumberOfMatrices - 1.
+//
+// The medium and full levels derive from this class; they reuse the engine with their larger
+// element records (the element size given at construction) and hook into field moves through
+// beforeFieldMemberMoves. Every operation works on the current submatrix (_currentMatrixID).
+// Not thread-safe: a matrix and the process-wide diagnostics state are used from one thread.
 #pragma once
+
+#include <cstddef>
 #include <cstdio>
+
 #include "zetmatrix/export.h"
+#include "zetmatrix/file/ZetMatrixFileHeader.h"
+#include "zetmatrix/storage/ZetMatrixBaseElement.h"
+#include "zetmatrix/storage/ZetMatrixBaseInfo.h"
+
+namespace zet {
+class ElementPool;
+}
+
+inline constexpr int kZetMaximalBlockSize = 134217728;
+inline constexpr int kZetDefaultBlockSize = 64000;
+inline constexpr int kZetMaxDim = 4096;
 
 class ZET_EXPORT ZetMatrixBase {
  public:
+  // The diagnostics state of dbPrintf (process-wide).
   static int globalDebugLevel;
   static int globalDebugOutputDevice;
   static FILE* fpMatrixErr;
+
+  ZetMatrixBase();
+  virtual ~ZetMatrixBase();
+  ZetMatrixBase(const ZetMatrixBase&) = delete;
+  ZetMatrixBase& operator=(const ZetMatrixBase&) = delete;
+
+  // ---- construction and teardown ----
+  // Header defaults, debug settings, a block of 64000 empty positions. 1 success, 0 failure.
+  int initMatrix(int debugOutputDevice, int debugLevel, char* debugDirectory);
+  // Frees every element and the block and resets the header to its defaults.
+  void deInitMatrix();
+  // Puts a cleared root element and an initialised info record at every submatrix (used by the
+  // factories). 1 success, 0 when memory runs out.
+  int createRootsAndInfos(int matrixInfoType);
+  // Enlarges the number of submatrices of a matrix whose block holds nothing but roots.
+  int setMaxNumberOfMatrices(int count);
+  // Re-initialises the current submatrix's info record; its elements stay in the block.
+  int makeMatrixEmpty();
+
+  // ---- current submatrix and owned parts ----
+  int getCurrentMatrixID() const { return _currentMatrixID; }
+  // A value outside 0 ... maxNumberOfMatrices - 1 is ignored without message.
+  void setCurrentMatrixID(int id);
+  ZetMatrixBaseElement** getMatrixData() const { return _matrixData; }
+  ZetMatrixBaseElement** getMatrixDataEntry() const;
+  ZetMatrixBaseElement*** getMatrixDataEntryArray() const { return _matrixDataEntry; }
+  void setMatrixDataEntryArray(ZetMatrixBaseElement*** entries) { _matrixDataEntry = entries; }
+  ZetMatrixBaseInfo* getMatrixInfo() const;
+  ZetMatrixBaseInfo** getMatrixInfoArray() const { return _matrixInfo; }
+  void setMatrixInfoArray(ZetMatrixBaseInfo** infos) { _matrixInfo = infos; }
+  ZetMatrixFileHeader* getMatrixFileHeader() const { return _matrixFileHeader; }
+  void setMatrixFileHeader(ZetMatrixFileHeader* header) { _matrixFileHeader = header; }
+  int getMatrixBlockSize() const;
+  int getMatrixStackPointer() const;  // the header's maximal stack
+  int getMaxNumberOfMatrices() const;
+  int getDebugLevel() const { return _debugLevel; }
+
+#define ZET_INFO_FORWARD(levels, result, failure, name, params, args) \
+  result name params { return getMatrixInfo()->name args; }
+#include "zetmatrix/storage/info_forwarding.def"
+#undef ZET_INFO_FORWARD
+
+  int releaseMatrixMemoryReadOnly();
+  int setDefaultMatrixPropertiesForRandomReadWrite();
+  void showBasicProperties();
+  void printMatrixOverallInfo();
+  int getNextFreeMatrixID();
+  int getHighestOccupiedMatrixID();
+
+  // ---- debug output control ----
+  int setMatrixDebugOn(int level);
+  void setMatrixDebugOff();
+  void setMatrixDebugOutputDevice(int device);
+  void setMatrixDebugDirectory(char* path);
+
+  // ---- queries (existence codes: 3 leaf, 2 written and continued, 1 prefix only, 0/-1 absent,
+  //      -2 out of range, -3 ... -5 corrupt block) ----
+  int existMatrixData(int* indexVector, int length);
+  int existMatrixData32(int* values, int count);
+  int existMatrixData64(long long* values, int count);
+  long long readMatrixData(int* indexVector, int length, int* existence, int* writeCount);
+  long long readMatrixData32(int* values, int count, int* existence, int* writeCount);
+  long long readMatrixData64(long long* values, int count, int* existence, int* writeCount);
+  long long readMatrixElement(int* indexVector, int length, int* existence);
+  long long readMatrixElement32(int* values, int count, int* existence);
+  long long readMatrixElement64(long long* values, int count, int* existence);
+  int getFirstMatrixElementInDimension(int position);
+  int getLastMatrixElementInDimension(int position);
+  int getNumberOfItemsAndFirstLastElementsInSameDimension(int position, int* first, int* last);
+  // Pointer to the parent's position, or null for a root, an empty position or a foreign pointer.
+  ZetMatrixBaseElement** getOwner(ZetMatrixBaseElement** position);
+
+  // ---- writing and deleting ----
+  int writeMatrixData(int* indexVector, int length, long long value);
+  int writeMatrixElement(int* indexVector, int length, long long value);
+  int writeMatrixElement32(int* values, int count, long long value);
+  int writeMatrixElement64(long long* values, int count, long long value);
+  int deleteMatrixElement(int* indexVector, int length, int keepIfContinued);
+  int deleteMatrixElement32(int* values, int count, int keepIfContinued);
+  int deleteMatrixElement64(long long* values, int count, int keepIfContinued);
+  int insertFirstMatrixElementInNewDimension(int position, int index, int parent);
+  int insertMatrixElementInExistingDimension(int position, int index, int member);
+  int moveFieldToFreePosition(int memorySearchMethod, int* fieldBegin, int* anElement, int numberOfItems,
+                              int* firstElement, int* lastElement, int withNewIndex);
+  int findNearestFreeMatrixElement(int memorySearchMethod);
+  int findIndexOfNearestFreeElement(int start, int* lastFound);
+  int findIndexOfNearestFreeElement_OLD(int start);
+  int expandMatrixBlock(int requested);
+  // Sets the block size (allocating the block when there is none). 1 success, 0 failure.
+  int setInitialMatrixBlocksize(int size);
+
+  // ---- handles and navigation ----
+  int getMatrixHandleFromElementVector(int* indexVector, int length);
+  int getMatrixHandleFromElementVector32(int* values, int count);
+  int getMatrixHandleFromElementVector64(long long* values, int count);
+  ZetMatrixBaseElement* getMatrixElementFromElementVector(int* indexVector, int length, int* handle);
+  ZetMatrixBaseElement* getMatrixElementFromMatrixHandle(int handle);
+  int getLengthOfIndexVectorFromMatrixHandle(int handle);
+  // New array (release with s_Free) or null with length 0.
+  int* getIndexVectorFromMatrixHandle(int handle, int* length);
+  // The objex buffer (the info record's temporary memory; overwritten by the next call).
+  int* getObjexFromMatrixHandle(int handle);
+  int hasMatrixHandleSuccessors(int handle);
+  int getNumberOfSuccessorsFromMatrixHandle(int handle);
+  // New array of successor handles (release with s_Free) or null with count 0.
+  int* getSuccessorHandlesFromMatrixHandle(int handle, int* count);
+  int* getSuccessorOcronHandlesFromMatrixHandle(int handle, int option, int* count);
+
+  // ---- memory ----
+  void* mMalloc(size_t size);
+  void mFree(int* memory);
+
+  // ---- engine access for the levels and the matrix file ----
+  // A cleared record of this matrix's element size placed at an empty position (counted in the
+  // current submatrix when countIt). Null when the position is out of range, taken, or memory
+  // runs out.
+  ZetMatrixBaseElement* allocateElementAt(int position, bool countIt);
+  // Frees the element at a position (no counters change). Empty positions are ignored.
+  void releaseElementAt(int position);
+  size_t getElementSize() const { return _elementSize; }
+  // Bytes held for elements and the block (for memory reports and benchmarks).
+  size_t getReservedMemory() const;
+
+ protected:
+  // The element size of the level (32, 40 or 48 bytes) is fixed at construction.
+  explicit ZetMatrixBase(size_t elementSize);
+  // The level's information record type.
+  virtual ZetMatrixBaseInfo* newMatrixInfo() const;
+  // Called for every member of a field just before it moves by offset (full level: downlinks).
+  virtual void beforeFieldMemberMoves(int position, int offset);
+
+  // Walks the vector down from the current root, creating what is missing. On success *last is
+  // the position of the vector's element. Shared by the writes of all levels.
+  bool writePath(int* indexVector, int length, int* last);
+  // Validates a handle for read access: inside the block and at most the maximal stack.
+  bool isValidPosition(int position) const;
+  // Expands 32/64-bit values into plain indices by the current maximal matrix index.
+  int* expand32(const int* values, int count);
+  int* expand64(const long long* values, int count);
+  void repointEntries();
+  // Empties a position whose record has moved elsewhere or been released.
+  void vacate(int position) {
+    _matrixData[position] = nullptr;
+    if (position < _lowestFreeCandidate) _lowestFreeCandidate = position;
+  }
+  int parentOf(int position) const;  // -1 for a root or empty position
+
+  ZetMatrixFileHeader* _matrixFileHeader;
+  ZetMatrixBaseInfo** _matrixInfo;
+  ZetMatrixBaseElement** _matrixData;
+  ZetMatrixBaseElement*** _matrixDataEntry;
+  int _currentMatrixID;
+  int _debugLevel;
+  int _infoCount;  // entries of _matrixInfo and _matrixDataEntry
+  // Every position below this one is occupied (a hint that lets the full scan of the free-position
+  // search skip the dense start of the block; lowered whenever a position is vacated).
+  int _lowestFreeCandidate;
+  size_t _elementSize;
+  zet::ElementPool* _elementPool;
 };

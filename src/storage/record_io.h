@@ -1,0 +1,25 @@
+// Reading and writing groups of little-endian int32 values of the information records.
+//
+// Each helper returns true only when every value was transferred, so a record reader can stop at
+// the first short read and a writer can report a full disk instead of ignoring it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "zetmatrix/frame/byte_order.h"
+
+namespace zet {
+
+inline bool readInts(FILE* file, int32_t* values, size_t count) {
+  return count == 0 || zetFreadLong(values, count, file) == count;
+}
+inline bool readInt(FILE* file, int32_t& value) { return readInts(file, &value, 1); }
+inline bool writeInts(FILE* file, const int32_t* values, size_t count) {
+  return count == 0 || zetFwriteLong(values, count, file) == count;
+}
+inline bool writeInt(FILE* file, int32_t value) { return writeInts(file, &value, 1); }
+inline bool readLongLong(FILE* file, int64_t& value) { return zetFreadLongLong(&value, 1, file) == 1; }
+inline bool writeLongLong(FILE* file, int64_t value) { return zetFwriteLongLong(&value, 1, file) == 1; }
+
+}  // namespace zet
