@@ -1,0 +1,27 @@
+// Reading and writing whole Standard MIDI files as event tracks.
+//
+// Times in the tracks are quanta, 3072 per quarter note, whatever the file's own division. Files
+// are written as format 1 with division 3072, so quanta are written as ticks. Stateless; not
+// thread-safe (the diagnostic output is shared).
+#pragma once
+
+#include "zetmatrix/export.h"
+#include "zetmatrix/music/ZetMidiTrackList.h"
+
+inline constexpr int kZetQuantaPerQuarter = 3072;
+inline constexpr int kZetQuantaPerWholeNote = 12288;
+
+class ZET_EXPORT ZetMidiFile {
+ public:
+  virtual ~ZetMidiFile();
+  // Appends the events of the file to the list's event tracks: meta events to track 0, the channel
+  // messages of MTrk chunk t to track t (format 0 and channel data in chunk 0 go to track 1).
+  // Returns 1 when the file was read to its end, 0 when it could not be opened or is not a MIDI
+  // file, -1 when reading stopped at damage (the events before it stay in the list).
+  static int readEventsFromFileWithPath(ZetMidiTrackList* trackList, const char* path);
+  // Writes the event tracks as a format 1 file, division 3072. Returns 1, or 0 on failure.
+  static int writeEventsToFileWithPath(const ZetMidiTrackList* trackList, const char* path);
+};
+
+ZET_EXPORT ZetMidiFile* createZetMidiFile();
+ZET_EXPORT void deleteZetMidiFile(ZetMidiFile* file);

@@ -1,0 +1,67 @@
+#include "zetmatrix/music/ZetMidiEvent.h"
+
+#include <new>
+
+ZetMidiEvent::~ZetMidiEvent() = default;
+
+void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1) {
+  _timeQuanta = timeQuanta;
+  _byte1 = b1;
+  _byteCount = 1;
+}
+
+void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1, unsigned char b2) {
+  initWith(timeQuanta, b1);
+  _byte2 = b2;
+  _byteCount = 2;
+}
+
+void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1, unsigned char b2, unsigned char b3) {
+  initWith(timeQuanta, b1, b2);
+  _byte3 = b3;
+  _byteCount = 3;
+}
+
+void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1, unsigned char b2, unsigned char b3,
+                            unsigned char b4) {
+  initWith(timeQuanta, b1, b2, b3);
+  _byte4 = b4;
+  _byteCount = 4;
+}
+
+ZetMidiEvent* ZetMidiEvent::createAndCopy() const {
+  ZetMidiEvent* copy = createZetMidiEvent();
+  if (copy == nullptr) return nullptr;
+  copy->_timeQuanta = _timeQuanta;
+  copy->_byteCount = _byteCount;
+  copy->_byte1 = _byte1;
+  copy->_byte2 = _byte2;
+  copy->_byte3 = _byte3;
+  copy->_byte4 = _byte4;
+  copy->_eventType = _eventType;
+  copy->_floatValue = _floatValue;
+  return copy;
+}
+
+ZetMidiEvent* createZetMidiEvent() { return new (std::nothrow) ZetMidiEvent(); }
+
+void deleteZetMidiEvent(ZetMidiEvent* event) { delete event; }
+
+namespace {
+int compareInts(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
+}  // namespace
+
+int ZetCompareMidiEventsAscending(const void* a, const void* b) {
+  const ZetMidiEvent* x = *static_cast<ZetMidiEvent* const*>(a);
+  const ZetMidiEvent* y = *static_cast<ZetMidiEvent* const*>(b);
+  int byTime = compareInts(x->getTimeQuanta(), y->getTimeQuanta());
+  return byTime != 0 ? byTime : compareInts(x->getByte1(), y->getByte1());
+}
+
+int ZetCompareMidiEventsByByte1Ascending(const ZetMidiEvent* a, const ZetMidiEvent* b) {
+  return compareInts(a->getByte1(), b->getByte1());
+}
+
+int ZetCompareMidiEventsByTimeAscending(const ZetMidiEvent* a, const ZetMidiEvent* b) {
+  return compareInts(a->getTimeQuanta(), b->getTimeQuanta());
+}
