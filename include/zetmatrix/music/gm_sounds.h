@@ -8,7 +8,7 @@
 
 #include "zetmatrix/export.h"
 
-enum ZetMatrixSoundID {
+enum ZetMatrixSoundID : int {
   ZetSoundNone = 0,
   ZetSoundPiano = 1,
   ZetSoundChromaticPercussion = 2,
