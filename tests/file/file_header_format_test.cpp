@@ -101,8 +101,10 @@ void fillDistinct(ZetMatrixFileHeader& header) {
   header.setMatrixOriginFilename(const_cast<char*>("origin.zmx"));
   header.setMatrixDestinationFilename(const_cast<char*>("destination.zmx"));
   for (size_t i = 0; i < std::size(kIntParameters); ++i) {
-    (header.*kIntParameters[i].setOrdinary)(ordinaryValue(i));
-    (header.*kIntParameters[i].setSymbol)(symbolValue(i));
+    const IntSetter setOrdinary = kIntParameters[i].setOrdinary;
+    const IntSetter setSymbol = kIntParameters[i].setSymbol;
+    (header.*setOrdinary)(ordinaryValue(i));
+    (header.*setSymbol)(symbolValue(i));
   }
   header.setGlobalMidiSoundID(static_cast<ZetMatrixSoundID>(11));
   header.setGlobalSymbolMidiSoundID(static_cast<ZetMatrixSoundID>(12));
@@ -205,7 +207,12 @@ TEST_F(HeaderFormatTest, RoundTripRestoresEveryField) {
   EXPECT_STREQ(read.getMatrixDebugDirectory(), "/tmp/");
   EXPECT_EQ(read.getMatrixInfoType(), 1);
   EXPECT_EQ(read.getGlobalMusicStyle(), 13);
-  EXPECT_EQ(read.getGlobalSymbolGocronQValue(), symbolValue(std::size(kIntParameters) - 2));
+  for (size_t i = 0; i < std::size(kIntParameters); ++i) {
+    const IntGetter getOrdinary = kIntParameters[i].getOrdinary;
+    const IntGetter getSymbol = kIntParameters[i].getSymbol;
+    EXPECT_EQ((read.*getOrdinary)(), ordinaryValue(i)) << kIntParameters[i].offset;
+    EXPECT_EQ((read.*getSymbol)(), symbolValue(i)) << kIntParameters[i].offset;
+  }
 }
 
 // Header image of an older version, built field by field. Version 104 lacks the appended-update
