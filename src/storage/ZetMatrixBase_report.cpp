@@ -19,9 +19,9 @@ int ZetMatrixBase::setMatrixDebugOn(int level) {
       dbPrintf(1, "########################CPP debugLevel changed to %d #######################\n", level);
     return fpMatrixErr != nullptr;
   }
-  // The directory text is followed directly by the name: "./" puts the file into the working
-  // directory.
+  // The file lies in the debug directory; an empty directory means the working directory.
   std::string path = _matrixFileHeader->getMatrixDebugDirectory();
+  if (!path.empty() && path.back() != '/') path += '/';
   path += "matrixDebug.txt";
   fpMatrixErr = std::fopen(path.c_str(), "a");
   dbPrintf(1,

@@ -88,6 +88,24 @@ class ZET_EXPORT ZetMatrixBase {
 #include "zetmatrix/storage/info_forwarding.def"
 #undef ZET_INFO_FORWARD
 
+  // Accessors of the file header, and the global parameters (defaults for new submatrices).
+#define ZET_HEADER_FORWARD(levels, result, failure, name, params, args) \
+  result name params { return _matrixFileHeader->name args; }
+#include "zetmatrix/storage/header_forwarding.def"
+#undef ZET_HEADER_FORWARD
+#define ZET_GLOBAL_PARAMETER_INT(Name, member, Type, ordinaryDefault, symbolDefault, presence)            \
+  Type getGlobal##Name() { return _matrixFileHeader->getGlobal##Name(); }                                \
+  void setGlobal##Name(Type value) { _matrixFileHeader->setGlobal##Name(value); }                        \
+  Type getGlobalSymbol##Name() { return _matrixFileHeader->getGlobalSymbol##Name(); }                    \
+  void setGlobalSymbol##Name(Type value) { _matrixFileHeader->setGlobalSymbol##Name(value); }
+#define ZET_GLOBAL_PARAMETER_TEXT(Name, member, size)                                                     \
+  char* getGlobal##Name() { return _matrixFileHeader->getGlobal##Name(); }                               \
+  void setGlobal##Name(char* value) { _matrixFileHeader->setGlobal##Name(value); }                       \
+  char* getGlobalSymbol##Name() { return _matrixFileHeader->getGlobalSymbol##Name(); }                   \
+  void setGlobalSymbol##Name(char* value) { _matrixFileHeader->setGlobalSymbol##Name(value); }
+#define ZET_GLOBAL_PARAMETER_BYTES(Name, member, size) ZET_GLOBAL_PARAMETER_TEXT(Name, member, size)
+#include "zetmatrix/file/global_parameter_fields.def"
+
   int releaseMatrixMemoryReadOnly();
   int setDefaultMatrixPropertiesForRandomReadWrite();
   void showBasicProperties();

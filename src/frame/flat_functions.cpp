@@ -1,0 +1,62 @@
+// Definitions of the flat exported functions, generated from the operation tables.
+#include "zetmatrix/frame/flat_functions.h"
+
+#include <cstdlib>
+
+#include "zetmatrix/frame/debug.h"
+#include "zetmatrix/frame/memory.h"
+
+namespace {
+void reportNullMatrix(const char* function) { dbPrintf(0, "%s: error: matrix is NULL\n", function); }
+}  // namespace
+
+#define ZET_DEFINE_FLAT(Class, suffix, result, failure, name, params, args) \
+  result s_##name##suffix(Class* matrix ZET_PARAMETER_TAIL params) {         \
+    if (matrix == nullptr) {                                                \
+      reportNullMatrix("s_" #name #suffix);                                 \
+      return failure;                                                       \
+    }                                                                       \
+    return matrix->name args;                                               \
+  }
+#define ZET_METHOD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DEFINE_FLAT, __VA_ARGS__)
+#define ZET_INFO_FORWARD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DEFINE_FLAT, __VA_ARGS__)
+#define ZET_HEADER_FORWARD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DEFINE_FLAT, __VA_ARGS__)
+#include "zetmatrix/storage/storage_methods.def"
+#include "zetmatrix/storage/info_forwarding.def"
+#include "zetmatrix/storage/header_forwarding.def"
+#undef ZET_METHOD
+#undef ZET_INFO_FORWARD
+#undef ZET_HEADER_FORWARD
+
+#define ZET_GLOBAL_PARAMETER_INT(Name, member, Type, ordinaryDefault, symbolDefault, presence) \
+  ZET_FOR_LEVELS(ALL, ZET_DEFINE_FLAT, Type, Type(), getGlobal##Name, (), ())                  \
+  ZET_FOR_LEVELS(ALL, ZET_DEFINE_FLAT, void, , setGlobal##Name, (Type value), (value))        \
+  ZET_FOR_LEVELS(FM, ZET_DEFINE_FLAT, Type, Type(), getGlobalSymbol##Name, (), ())             \
+  ZET_FOR_LEVELS(FM, ZET_DEFINE_FLAT, void, , setGlobalSymbol##Name, (Type value), (value))
+#define ZET_GLOBAL_PARAMETER_TEXT(Name, member, size)                                            \
+  ZET_FOR_LEVELS(ALL, ZET_DEFINE_FLAT, char*, nullptr, getGlobal##Name, (), ())                 \
+  ZET_FOR_LEVELS(ALL, ZET_DEFINE_FLAT, void, , setGlobal##Name, (char* value), (value))        \
+  ZET_FOR_LEVELS(FM, ZET_DEFINE_FLAT, char*, nullptr, getGlobalSymbol##Name, (), ())            \
+  ZET_FOR_LEVELS(FM, ZET_DEFINE_FLAT, void, , setGlobalSymbol##Name, (char* value), (value))
+#define ZET_GLOBAL_PARAMETER_BYTES(Name, member, size) ZET_GLOBAL_PARAMETER_TEXT(Name, member, size)
+#include "zetmatrix/file/global_parameter_fields.def"
+
+#define ZET_DEFINE_MEMORY(Class, suffix, unused)                                    \
+  void* s_mMalloc##suffix(Class* /*matrix*/, size_t size) { return s_Malloc(size); } \
+  void s_mFree##suffix(Class* /*matrix*/, int* memory) { s_Free(memory); }
+ZET_FOR_LEVELS(ALL, ZET_DEFINE_MEMORY, 0)
+
+ZetMatrixBaseElement* s_getMatrixElementFromMatrixHandle_Base(ZetMatrixBase* matrix, int handle) {
+  if (matrix == nullptr) {
+    reportNullMatrix("s_getMatrixElementFromMatrixHandle_Base");
+    return nullptr;
+  }
+  return matrix->getMatrixElementFromMatrixHandle(handle);
+}
+int s_getWriteCountFromElement_Base(ZetMatrixBaseElement* element) { return element ? element->getWriteCount() : 0; }
+long long s_getValueFromElement_Base(ZetMatrixBaseElement* element) { return element ? element->getValue() : 0; }
+int s_getIndexInDimensionFromElement_Base(ZetMatrixBaseElement* element) {
+  return element ? element->getIndexInDimension() : 0;
+}
+
+int s_getMatrixInfoTypeFromFile(char* path) { return ZetMatrixFileHeader::getMatrixInfoTypeFromFile(path); }
