@@ -22,6 +22,8 @@ void reportNullMatrix(const char* function) { dbPrintf(0, "%s: error: matrix is 
 #define ZET_INFO_FORWARD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DEFINE_FLAT, __VA_ARGS__)
 #define ZET_HEADER_FORWARD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DEFINE_FLAT, __VA_ARGS__)
 #include "zetmatrix/storage/storage_methods.def"
+#include "zetmatrix/file/file_methods.def"
+#include "zetmatrix/model/model_methods.def"
 #include "zetmatrix/storage/info_forwarding.def"
 #include "zetmatrix/storage/header_forwarding.def"
 #undef ZET_METHOD

@@ -4,6 +4,8 @@
 //
 // They are generated from tables, one row per operation with the levels it exists at:
 //   storage_methods.def    operations of the storage engine
+//   file_methods.def       the matrix file
+//   model_methods.def      the sequence model (medium level and up)
 //   info_forwarding.def    accessors of the current submatrix's information record
 //   header_forwarding.def  accessors of the file header
 //   global_parameter_fields.def  getGlobal/setGlobal (all levels) and getGlobalSymbol/setGlobalSymbol
@@ -22,6 +24,8 @@
 #define ZET_INFO_FORWARD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DECLARE_FLAT, __VA_ARGS__)
 #define ZET_HEADER_FORWARD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DECLARE_FLAT, __VA_ARGS__)
 #include "zetmatrix/storage/storage_methods.def"
+#include "zetmatrix/file/file_methods.def"
+#include "zetmatrix/model/model_methods.def"
 #include "zetmatrix/storage/info_forwarding.def"
 #include "zetmatrix/storage/header_forwarding.def"
 #undef ZET_METHOD

@@ -172,6 +172,13 @@ class ZET_EXPORT ZetMatrixBase {
   int* getSuccessorHandlesFromMatrixHandle(int handle, int* count);
   int* getSuccessorOcronHandlesFromMatrixHandle(int handle, int option, int* count);
 
+  // ---- matrix file ----
+  // Writes header, information records, the used part of the block and the appended update
+  // records. 1 written, -1 when the file cannot be written (the previous file stays intact).
+  int saveMatrixToDisk(char* path);
+  // Loads a matrix file into this freshly built object. 1 read, -1 failed (with a message).
+  int readAndInitMatrixFromDisk(char* path, int debugLevel);
+
   // ---- memory ----
   void* mMalloc(size_t size);
   void mFree(int* memory);
