@@ -86,10 +86,15 @@ bool ZetMatrixBase::writePath(int* indexVector, int length, int* last) {
         int t = static_cast<int>(target);
         if (nOther < nOwn && t >= roots && occupantParent >= 0) {
           int otherBegin = otherFirst - _matrixData[otherFirst]->_indexInDimension;
-          if (moveFieldToFreePosition(method, &otherBegin, &t, nOther, &otherFirst, &otherLast, 0) == 0) {
+          // The occupying field may be the one that holds the current element itself (its
+          // siblings); then the current element moves with it.
+          const bool curMovesAlong = cur >= roots && parentOf(cur) == occupantParent;
+          const int offset = moveFieldToFreePosition(method, &otherBegin, &t, nOther, &otherFirst, &otherLast, 0);
+          if (offset == 0) {
             dbPrintf(0, "error from WriteData: MoveFieldWithoutIndex failed\n");
             return false;
           }
+          if (curMovesAlong) cur += offset;
         } else if (moveFieldToFreePosition(method, &fieldBegin, &t, nOwn, &firstMember, &lastMember, 1) == 0) {
           dbPrintf(0, "error from WriteData: MoveFieldWithNewIndex failed\n");
           return false;
