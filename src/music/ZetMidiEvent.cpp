@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "music/compare.h"
+
 ZetMidiEvent::~ZetMidiEvent() = default;
 
 void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1) {
@@ -47,21 +49,17 @@ ZetMidiEvent* createZetMidiEvent() { return new (std::nothrow) ZetMidiEvent(); }
 
 void deleteZetMidiEvent(ZetMidiEvent* event) { delete event; }
 
-namespace {
-int compareInts(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
-}  // namespace
-
 int ZetCompareMidiEventsAscending(const void* a, const void* b) {
   const ZetMidiEvent* x = *static_cast<ZetMidiEvent* const*>(a);
   const ZetMidiEvent* y = *static_cast<ZetMidiEvent* const*>(b);
-  int byTime = compareInts(x->getTimeQuanta(), y->getTimeQuanta());
-  return byTime != 0 ? byTime : compareInts(x->getByte1(), y->getByte1());
+  int byTime = zetCompareInts(x->getTimeQuanta(), y->getTimeQuanta());
+  return byTime != 0 ? byTime : zetCompareInts(x->getByte1(), y->getByte1());
 }
 
 int ZetCompareMidiEventsByByte1Ascending(const ZetMidiEvent* a, const ZetMidiEvent* b) {
-  return compareInts(a->getByte1(), b->getByte1());
+  return zetCompareInts(a->getByte1(), b->getByte1());
 }
 
 int ZetCompareMidiEventsByTimeAscending(const ZetMidiEvent* a, const ZetMidiEvent* b) {
-  return compareInts(a->getTimeQuanta(), b->getTimeQuanta());
+  return zetCompareInts(a->getTimeQuanta(), b->getTimeQuanta());
 }

@@ -4,12 +4,13 @@
 #include <cstring>
 #include <new>
 
+#include "music/compare.h"
+
 #include "zetmatrix/frame/random.h"
 #include "zetmatrix/music/gm_sounds.h"
 
 namespace {
 constexpr int kFirstDataCapacity = 16;
-int compareInts(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
 }  // namespace
 
 ZetMidiObject::~ZetMidiObject() { freeData(); }
@@ -93,8 +94,8 @@ void deleteZetMidiObject(ZetMidiObject* object) { delete object; }
 int ZetCompareMidiObjectsAscending(const void* a, const void* b) {
   const ZetMidiObject* x = *static_cast<ZetMidiObject* const*>(a);
   const ZetMidiObject* y = *static_cast<ZetMidiObject* const*>(b);
-  int order = compareInts(x->getStartQuanta(), y->getStartQuanta());
-  if (order == 0) order = compareInts(x->getNoteNumber(), y->getNoteNumber());
-  if (order == 0) order = compareInts(x->getSoundID(), y->getSoundID());
+  int order = zetCompareInts(x->getStartQuanta(), y->getStartQuanta());
+  if (order == 0) order = zetCompareInts(x->getNoteNumber(), y->getNoteNumber());
+  if (order == 0) order = zetCompareInts(x->getSoundID(), y->getSoundID());
   return order;
 }

@@ -1,6 +1,7 @@
 // Music data: Standard MIDI files, MIDI events, objects and tracks, and the kern reader.
 #pragma once
 
+#include "zetmatrix/music/ZetKern.h"
 #include "zetmatrix/music/ZetMidiEvent.h"
 #include "zetmatrix/music/ZetMidiFile.h"
 #include "zetmatrix/music/ZetMidiObject.h"

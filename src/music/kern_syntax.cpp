@@ -1,0 +1,327 @@
+// The Humdrum syntax pass. It follows the spine structure record by record and prints the
+// numbered ERROR and WARNING messages; each message is followed by the line it refers to. Only the
+// structural errors (empty records, leading, trailing or consecutive tabs, spines left open at the
+// end) are counted: they make the file unreadable for the conversion pass.
+#include <cstring>
+
+#include "music/kern_reader.h"
+#include "zetmatrix/frame/debug.h"
+
+namespace {
+
+const char* const kError1 =
+    "humdrum: ERROR 1: Record containing add-spine indicator has not been\n"
+    "                  followed by exclusive interpretation for that spine\n                 ";
+const char* const kError6 = "humdrum: ERROR 6: Missing initial asterisk in interpretation\n                  keyword";
+const char* const kError7 = "humdrum: ERROR 7: Null exclusive interpretation found ";
+const char* const kError8 = "humdrum: ERROR 8: Incorrect number of spines in interpretation\n                  record";
+const char* const kError9 =
+    "humdrum: ERROR 9: Local comment precedes first exclusive interpretation\n                  record";
+const char* const kError10 =
+    "humdrum: ERROR 10: Number of sub-comments in local comment does not match the\n"
+    "                   number of currently active spines";
+const char* const kError11 = "humdrum: ERROR 11: Missing initial exclamation mark in local comment\n                  ";
+const char* const kError12 =
+    "humdrum: ERROR 12: Data record appears before first exclusive interpretation\n                   record";
+const char* const kError13 =
+    "humdrum: ERROR 13: Number of tokens in data record does not match the\n"
+    "                   number of currently active spines";
+const char* const kError14 = "humdrum: ERROR 14: All spines have not been properly terminated\n                  ";
+const char* const kError15 =
+    "humdrum: ERROR 15: First exclusive interpretation record contains a null\n                   interpretation";
+const char* const kError16 =
+    "humdrum: ERROR 16: First exclusive interpretation record contains a spine-path\n                   indicator";
+const char* const kError17 =
+    "humdrum: ERROR 17: First exclusive interpretation record contains a\n                   non-exclusive "
+    "interpretation";
+const char* const kError18 =
+    "humdrum: ERROR 18: Spine-path indicators mixed with \n                   keyword interpretations";
+const char* const kError19 = "humdrum: ERROR 19: Improper number of exchange-path indicators\n                  ";
+const char* const kError20 =
+    "humdrum: ERROR 20: Single join-path indicator found at end of\n                   interpretation record";
+const char* const kError21 =
+    "humdrum: ERROR 21: Join-path indicator is not adjacent to another\n                   join-path indicator";
+const char* const kError22 =
+    "humdrum: ERROR 22: Exclusive interpretations do not match for designated\n                   join spines";
+const char* const kWarning1 = "humdrum: WARNING 1: Local comment may be mistaken for global comment\n                   ";
+const char* const kWarning2 = "humdrum: WARNING 2: Data token may be mistaken for global comment\n                   ";
+const char* const kWarning3 = "humdrum: WARNING 3: Data token may be mistaken for local comment\n                   ";
+const char* const kWarning4 =
+    "humdrum: WARNING 4: Data token may be mistaken for exclusive interpretation\n                   ";
+const char* const kWarning5 =
+    "humdrum: WARNING 5: Data token may be mistaken for tandem interpretation\n                   ";
+
+bool startsWith(const char* s, const char* prefix) { return strncmp(s, prefix, strlen(prefix)) == 0; }
+
+bool isSpinePath(const char* token) {
+  return strcmp(token, "*+") == 0 || strcmp(token, "*^") == 0 || strcmp(token, "*-") == 0 ||
+         strcmp(token, "*x") == 0 || strcmp(token, "*v") == 0;
+}
+
+class SyntaxChecker {
+ public:
+  int run(FILE* file) {
+    char line[kKernSyntaxLineBuffer];
+    KernLine status;
+    while ((status = zetReadKernLine(file, line, sizeof line)) != KernLine::kEnd) {
+      _lineNumber++;
+      if (status == KernLine::kTooLong) {
+        dbPrintf(0, "humdrum: record longer than %d characters\n", kKernSyntaxLineBuffer - 1);
+        countedError();
+        continue;
+      }
+      checkRecord(line);
+    }
+    if (_spineCount > 0) {
+      report(kError14);
+      _counted++;
+    }
+    printSummary();
+    return _counted;
+  }
+
+ private:
+  void report(const char* text) {
+    dbPrintf(0, "%s", text);
+    dbPrintf(0, " (line %d)\n", _lineNumber);
+  }
+  void countedError() {
+    dbPrintf(0, " (line %d)\n", _lineNumber);
+    _counted++;
+  }
+
+  void checkRecord(char* line) {
+    if (line[0] == 0) {
+      dbPrintf(0, "humdrum: ERROR 2: Illegal empty record");
+      countedError();
+      return;
+    }
+    if (line[0] == '\t') {
+      dbPrintf(0, "humdrum: ERROR 3: Leading tab");
+      countedError();
+      return;
+    }
+    if (startsWith(line, "!!")) return;  // global comments are free text
+    const size_t length = strlen(line);
+    if (line[length - 1] == '\t') {
+      dbPrintf(0, "humdrum: ERROR 4: Trailing tab");
+      countedError();
+      return;
+    }
+    if (strstr(line, "\t\t") != nullptr) {
+      dbPrintf(0, "humdrum: ERROR 5: Consecutive tabs");
+      countedError();
+      return;
+    }
+    _tokenCount = 0;
+    for (char* t = line;;) {
+      if (_tokenCount == kKernMaxSpines) {
+        dbPrintf(0, "humdrum: more than %d spines in a record", kKernMaxSpines);
+        countedError();
+        return;
+      }
+      _tokens[_tokenCount++] = t;
+      char* tab = strchr(t, '\t');
+      if (tab == nullptr) break;
+      *tab = 0;
+      t = tab + 1;
+    }
+    if (_tokens[0][0] == '!') checkLocalComment();
+    else if (_tokens[0][0] == '*') checkInterpretation();
+    else checkData();
+  }
+
+  void checkLocalComment() {
+    if (_pendingAdds > 0) report(kError1);
+    if (!_started) report(kError9);
+    else if (_tokenCount != _spineCount) report(kError10);
+    for (int i = 0; i < _tokenCount; i++) {
+      if (_tokens[i][0] != '!') report(kError11);
+      else if (startsWith(_tokens[i], "!!")) report(kWarning1);
+    }
+  }
+
+  void checkInterpretation() {
+    for (int i = 0; i < _tokenCount; i++) {
+      if (_tokens[i][0] != '*') report(kError6);
+      else if (strcmp(_tokens[i], "**") == 0) report(kError7);
+    }
+    if (_spineCount == 0) {
+      checkFirstExclusive();
+      return;
+    }
+    if (_tokenCount != _spineCount) {
+      report(kError8);
+      return;
+    }
+    if (_pendingAdds > 0) {
+      // Each spine added by "*+" must now get its exclusive interpretation.
+      for (int i = 0; i < _spineCount; i++) {
+        if (!_awaitsExclusive[i]) continue;
+        if (!startsWith(_tokens[i], "**")) report(kError1);
+        _awaitsExclusive[i] = false;
+      }
+      _pendingAdds = 0;
+    }
+    int paths = 0, keywords = 0;
+    for (int i = 0; i < _tokenCount; i++) {
+      if (startsWith(_tokens[i], "**")) copyExclusive(i, _tokens[i]);
+      if (isSpinePath(_tokens[i])) paths++;
+      else if (strcmp(_tokens[i], "*") != 0) keywords++;
+    }
+    if (paths > 0 && keywords > 0) {
+      report(kError18);
+      return;
+    }
+    if (paths > 0) applySpinePaths();
+  }
+
+  void checkFirstExclusive() {
+    for (int i = 0; i < _tokenCount; i++) {
+      if (isSpinePath(_tokens[i])) report(kError16);
+      else if (strcmp(_tokens[i], "*") == 0) report(kError15);
+      else if (!startsWith(_tokens[i], "**")) report(kError17);
+    }
+    _started = true;
+    _spineCount = _tokenCount;
+    for (int i = 0; i < _spineCount; i++) {
+      copyExclusive(i, _tokens[i]);
+      _awaitsExclusive[i] = false;
+    }
+  }
+
+  void copyExclusive(int spine, const char* token) {
+    strncpy(_exclusive[spine], token, kKernMaxTokenLength);
+    _exclusive[spine][kKernMaxTokenLength] = 0;
+  }
+
+  struct SpineState {
+    char exclusive[kKernMaxTokenLength + 1];
+    bool awaitsExclusive;
+  };
+
+  void applySpinePaths() {
+    int exchanges = 0;
+    for (int i = 0; i < _tokenCount; i++) exchanges += strcmp(_tokens[i], "*x") == 0 ? 1 : 0;
+    if (exchanges != 0 && exchanges != 2) report(kError19);
+    static SpineState next[kKernMaxSpines * 2];
+    int n = 0;
+    int firstExchange = -1;
+    for (int i = 0; i < _tokenCount; i++) {
+      const char* t = _tokens[i];
+      if (strcmp(t, "*-") == 0) continue;
+      if (strcmp(t, "*v") == 0) {
+        const bool joinsPrevious = i > 0 && strcmp(_tokens[i - 1], "*v") == 0;
+        const bool joinsNext = i + 1 < _tokenCount && strcmp(_tokens[i + 1], "*v") == 0;
+        if (!joinsPrevious && !joinsNext) report(i + 1 == _tokenCount ? kError20 : kError21);
+        if (joinsPrevious) {
+          if (strcmp(_exclusive[i], next[n - 1].exclusive) != 0) report(kError22);
+          continue;  // joined into the previous spine
+        }
+      }
+      if (n + 2 > kKernMaxSpines) {
+        dbPrintf(0, "humdrum: more than %d spines after spine-path changes", kKernMaxSpines);
+        countedError();
+        return;
+      }
+      strcpy(next[n].exclusive, _exclusive[i]);
+      next[n++].awaitsExclusive = false;
+      if (strcmp(t, "*^") == 0) {
+        next[n] = next[n - 1];
+        n++;
+      } else if (strcmp(t, "*+") == 0) {
+        next[n].exclusive[0] = 0;
+        next[n++].awaitsExclusive = true;
+        _pendingAdds++;
+      } else if (strcmp(t, "*x") == 0 && exchanges == 2) {
+        if (firstExchange < 0) {
+          firstExchange = n - 1;
+        } else {
+          SpineState swap = next[firstExchange];
+          next[firstExchange] = next[n - 1];
+          next[n - 1] = swap;
+        }
+      }
+    }
+    _spineCount = n;
+    for (int i = 0; i < n; i++) {
+      strcpy(_exclusive[i], next[i].exclusive);
+      _awaitsExclusive[i] = next[i].awaitsExclusive;
+    }
+    if (n == 0) _pendingAdds = 0;  // all spines ended: a new exclusive interpretation may follow
+  }
+
+  void checkData() {
+    if (_pendingAdds > 0) report(kError1);
+    if (!_started || _spineCount == 0) {
+      report(kError12);
+      return;
+    }
+    if (_tokenCount != _spineCount) report(kError13);
+    for (int i = 0; i < _tokenCount; i++) {
+      const char* t = _tokens[i];
+      const size_t length = strlen(t);
+      if (t[0] == ' ') report(kError23Text);
+      if (length > 0 && t[length - 1] == ' ') report(kError24Text);
+      if (strstr(t, "  ") != nullptr) report(kError25Text);
+      if (i > 0) {
+        if (startsWith(t, "!!")) report(kWarning2);
+        else if (t[0] == '!') report(kWarning3);
+        else if (startsWith(t, "**")) report(kWarning4);
+        else if (t[0] == '*') report(kWarning5);
+      }
+      if (strchr(t, ' ') != nullptr && hasNullSubtoken(t)) report(kError26Text);
+    }
+  }
+
+  static bool hasNullSubtoken(const char* token) {
+    for (const char* p = token; *p != 0;) {
+      const char* end = strchr(p, ' ');
+      const size_t n = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
+      if (n == 1 && p[0] == '.') return true;
+      if (end == nullptr) break;
+      p = end + 1;
+    }
+    return false;
+  }
+
+  void printSummary() const {
+    dbPrintf(8, "Inventory of Interpretations:\t\t\t\tHUMDRUM FILE SUMMARY\n\n");
+    dbPrintf(8, "\tInterpretations\tOccurrences\n");
+    dbPrintf(8, "\nInventory of data token signifiers:\t");
+    dbPrintf(8, "Number of global comments:      %d\t", 0);
+    dbPrintf(8, "Number of local comments:       %d\n", 0);
+    dbPrintf(8, "Maximum # of concurrent spines: %d\t", 0);
+    dbPrintf(8, "Minimum # of concurrent spines: %d\n", 0);
+    dbPrintf(8, "Number of data records:         %d\t", 0);
+    dbPrintf(8, "Number of null tokens:          %d\n\n", 0);
+    dbPrintf(8, "\nChanges in number of spines:\n");
+    dbPrintf(8, "\tNew spines:        %d\n", 0);
+    dbPrintf(8, "\tTerminated spines: %d\n", 0);
+    dbPrintf(8, "\tSplit spines:      %d\n", 0);
+    dbPrintf(8, "\tJoined spines:     %d\n", 0);
+    dbPrintf(8, "\tExchanges spines:  %d\n", 0);
+  }
+
+  static constexpr const char* kError23Text = "humdrum: ERROR 23: Leading spaces in token";
+  static constexpr const char* kError24Text = "humdrum: ERROR 24: Trailing spaces in token";
+  static constexpr const char* kError25Text = "humdrum: ERROR 25: Consecutive spaces in token";
+  static constexpr const char* kError26Text = "humdrum: ERROR 26: Multiple-stop contains null token";
+
+  int _lineNumber = 0;
+  int _counted = 0;
+  bool _started = false;
+  int _spineCount = 0;
+  int _pendingAdds = 0;
+  int _tokenCount = 0;
+  char* _tokens[kKernMaxSpines];
+  char _exclusive[kKernMaxSpines][kKernMaxTokenLength + 1] = {};
+  bool _awaitsExclusive[kKernMaxSpines] = {};
+};
+
+}  // namespace
+
+int zetCheckHumdrumSyntax(FILE* file) {
+  SyntaxChecker checker;
+  return checker.run(file);
+}
