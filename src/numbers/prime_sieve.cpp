@@ -1,7 +1,8 @@
 // The segmented wheel sieve that builds the process-wide prime table.
 //
-// Each segment of 128 blocks (295680 numbers, 7680 bytes of bitmap) starts with all bits set and is
-// struck by every prime 13 <= k <= sqrt(upTo). A prime only strikes the multiples k * m whose
+// Each segment of 128 blocks (295680 numbers, 7680 bytes of bitmap) starts with all bits set (less
+// the multiples of 13, 17 and 19, copied from a periodic pattern) and is struck by every prime
+// 23 <= k <= sqrt(upTo). A prime only strikes the multiples k * m whose
 // multiplier m is coprime to 2310 (the others have no bit), starting at m = k. Walking m through the
 // 480 coprime residues, the bit distance between two successive multiples depends only on the
 // residue class of k and the step's index, plus 480 * (k / 2310) times the residue gap; one table of
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "numbers/prime_table_internal.h"
@@ -42,18 +44,22 @@ struct TableBuilder {
   bool failed = false;
 
   bool full() const { return failed || count >= limit; }
-  void append(int prime) {
-    if (full()) return;
-    if (count + 1 >= capacity) {  // keep room for the terminating 0 entry
-      long long grown = std::max<long long>(capacity + 16, static_cast<long long>(capacity * kZetGrowthFactor));
-      void* moved = systemRealloc(data, static_cast<size_t>(grown) * sizeof(int));
-      if (moved == nullptr) {
-        failed = true;
-        return;
-      }
-      data = static_cast<int*>(moved);
-      capacity = grown;
+  // Makes room for `needed` entries (one more for the terminating 0 entry), growing by the golden ratio.
+  bool reserve(long long needed) {
+    if (failed) return false;
+    if (needed + 1 <= capacity) return true;
+    long long grown = std::max<long long>(needed + 1, static_cast<long long>(capacity * kZetGrowthFactor));
+    void* moved = systemRealloc(data, static_cast<size_t>(grown) * sizeof(int));
+    if (moved == nullptr) {
+      failed = true;
+      return false;
     }
+    data = static_cast<int*>(moved);
+    capacity = grown;
+    return true;
+  }
+  void append(int prime) {
+    if (full() || !reserve(count + 1)) return;
     data[count++] = prime;
   }
 };
@@ -88,16 +94,49 @@ const std::vector<int32_t>& strikeDistances() {
   return table;
 }
 
-// The primes 13 <= p <= limit by a plain sieve of Eratosthenes (limit <= 46341).
-std::vector<int> primesFrom13UpTo(int limit) {
+// The bitmap of 13 * 17 * 19 blocks with the multiples of 13, 17 and 19 struck out. The bitmap
+// repeats with that period, so each segment starts as a copy of it and the three primes that strike
+// most often never strike (built once per process, 252 KB).
+constexpr int kPresievedPrimes[] = {13, 17, 19};
+constexpr int kPatternBlocks = 13 * 17 * 19;
+
+const std::vector<uint32_t>& presievePattern() {
+  static const std::vector<uint32_t> pattern = [] {
+    std::vector<uint32_t> words(static_cast<size_t>(kPatternBlocks) * kWordsPerBlock, ~0u);
+    const long long period = static_cast<long long>(kPatternBlocks) * kModulus;
+    for (int k : kPresievedPrimes) {
+      for (long long n = k; n < period; n += 2 * k) {
+        if (kTables.rank[n % kModulus] != 0) clearOneMaskBit(words.data(), static_cast<uint32_t>(bitOfNumber(n) + 1));
+      }
+    }
+    return words;
+  }();
+  return pattern;
+}
+
+// Starts a segment as the pattern from the segment's first block on.
+void fillSegmentFromPattern(uint32_t* segment, long long firstBlock) {
+  const std::vector<uint32_t>& pattern = presievePattern();
+  size_t offset = static_cast<size_t>(firstBlock % kPatternBlocks) * kWordsPerBlock;
+  size_t filled = 0;
+  while (filled < static_cast<size_t>(kSegmentWords)) {
+    const size_t n = std::min(static_cast<size_t>(kSegmentWords) - filled, pattern.size() - offset);
+    std::memcpy(segment + filled, pattern.data() + offset, n * sizeof(uint32_t));
+    filled += n;
+    offset = 0;
+  }
+}
+
+// The primes 23 <= p <= limit by a plain sieve of Eratosthenes (limit <= 46341).
+std::vector<int> primesFrom23UpTo(int limit) {
   std::vector<int> primes;
-  if (limit < 13) return primes;
+  if (limit < 23) return primes;
   std::vector<char> composite(static_cast<size_t>(limit) + 1, 0);
   for (int i = 2; i * i <= limit; ++i) {
     if (composite[i]) continue;
     for (int j = i * i; j <= limit; j += i) composite[j] = 1;
   }
-  for (int i = 13; i <= limit; ++i)
+  for (int i = 23; i <= limit; ++i)
     if (!composite[i]) primes.push_back(i);
   return primes;
 }
@@ -127,6 +166,42 @@ SievingPrime placeSievingPrime(int k, long long start) {
   return s;
 }
 
+// Appends the numbers of the set bits of a segment with lowest <= n <= upTo to the table. Returns
+// false when the table is full or the segment reached upTo.
+bool collectSegmentPrimes(const uint32_t* words, long long segmentStart, long long lowest, long long upTo,
+                          TableBuilder& table) {
+  // Room for every bit of the segment, so the loop below writes without checks.
+  if (!table.reserve(table.count + kSegmentBits + 1)) return false;
+  int* out = table.data + table.count;
+  int* const first = out;
+  bool more = true;
+  for (int block = 0; block < kBlocksPerSegment && more; ++block) {
+    const long long base = segmentStart + static_cast<long long>(block) * kModulus;
+    if (base > upTo) {
+      more = false;
+      break;
+    }
+    if (base + kModulus <= lowest) continue;
+    const int* residue = kTables.residue.data();
+    for (int w = 0; w < kWordsPerBlock; ++w, residue += 32) {
+      uint32_t bits = words[block * kWordsPerBlock + w];
+      while (bits != 0) {
+        const long long n = base + residue[__builtin_ctz(bits)];
+        bits &= bits - 1;
+        if (n > upTo) {
+          more = false;
+          break;
+        }
+        *out = static_cast<int>(n);
+        out += n >= lowest;
+      }
+      if (!more) break;
+    }
+  }
+  table.count = std::min(table.count + (out - first), table.limit);
+  return more && !table.full();
+}
+
 // Appends the primes p with from <= p <= upTo (upTo >= 2310) to the builder, in ascending order.
 void sieveRange(long long from, long long upTo, TableBuilder& table) {
   for (int i = 0; i < kNumberOfSmallPrimes && !table.full(); ++i) {
@@ -140,41 +215,41 @@ void sieveRange(long long from, long long upTo, TableBuilder& table) {
   const std::vector<int32_t>& distances = strikeDistances();
   long long segmentStart = (lowest / kSegmentSpan) * kSegmentSpan;
   std::vector<SievingPrime> sieving;
-  for (int k : primesFrom13UpTo(static_cast<int>(isqrtLL(upTo))))
+  for (int k : primesFrom23UpTo(static_cast<int>(isqrtLL(upTo))))
     sieving.push_back(placeSievingPrime(k, segmentStart));
 
   std::vector<uint32_t> words(kSegmentWords);
   for (; segmentStart <= upTo && !table.full(); segmentStart += kSegmentSpan) {
-    std::fill(words.begin(), words.end(), ~0u);
+    fillSegmentFromPattern(words.data(), segmentStart / kModulus);
     const long long firstBit = (segmentStart / kModulus) * kResidues;
     const long long endBit = firstBit + kSegmentBits;
+    uint32_t* segment = words.data();
+    const int* gap = kTables.gap.data();
     for (SievingPrime& s : sieving) {
+      if (s.nextBit >= endBit) continue;
       const int32_t* row = &distances[static_cast<size_t>(s.residueClass) * kResidues];
-      long long bit = s.nextBit;
-      int step = s.step;
-      const long long stride = s.blockStride;
-      while (bit < endBit) {
-        clearOneMaskBit(words.data(), bit - firstBit + 1);
-        bit += stride * kTables.gap[step] + row[step];
-        if (++step == kResidues) step = 0;
-      }
-      s.nextBit = bit;
-      s.step = static_cast<uint16_t>(step);
-    }
-    for (int block = 0; block < kBlocksPerSegment; ++block) {
-      const long long base = segmentStart + static_cast<long long>(block) * kModulus;
-      if (base > upTo) return;
-      if (base + kModulus <= lowest) continue;
-      for (int w = 0; w < kWordsPerBlock; ++w) {
-        uint32_t bits = words[block * kWordsPerBlock + w];
-        while (bits != 0) {
-          const long long n = base + kTables.residue[w * 32 + __builtin_ctz(bits)];
-          bits &= bits - 1;
-          if (n > upTo) return;
-          if (n >= lowest) table.append(static_cast<int>(n));
+      // Offsets inside the segment fit 32 bits: a step is below 480 * 46341 * 22 / 2310 + 480 * 2310.
+      uint32_t bit = static_cast<uint32_t>(s.nextBit - firstBit);
+      uint32_t step = s.step;
+      const int32_t stride = s.blockStride;
+      if (stride == 0) {
+        // Primes below 2310, which do four fifths of all strikes: the distance is the row alone.
+        while (bit < static_cast<uint32_t>(kSegmentBits)) {
+          clearOneMaskBit(segment, bit + 1);
+          bit += static_cast<uint32_t>(row[step]);
+          if (++step == kResidues) step = 0;
+        }
+      } else {
+        while (bit < static_cast<uint32_t>(kSegmentBits)) {
+          clearOneMaskBit(segment, bit + 1);
+          bit += static_cast<uint32_t>(stride * gap[step] + row[step]);
+          if (++step == kResidues) step = 0;
         }
       }
+      s.nextBit = firstBit + bit;
+      s.step = static_cast<uint16_t>(step);
     }
+    if (!collectSegmentPrimes(words.data(), segmentStart, lowest, upTo, table)) return;
   }
 }
 

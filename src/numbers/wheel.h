@@ -68,15 +68,13 @@ inline constexpr Tables kTables = makeTables();
 static_assert(kTables.residue[kResidues - 1] == 2309);
 static_assert(kTables.smallPrimes[kNumberOfSmallPrimes - 1] == 2309);
 
-inline uint32_t maskOfBit(int bit) { return kTables.smallPrimes[kNumberOfSmallPrimes + 1 + bit]; }
+// The mask of bit b: the masks of the table, computed by a shift on the hot path.
+inline uint32_t maskOfBit(uint32_t bit) { return 1u << (bit & 31); }
+static_assert(kTables.smallPrimes[kNumberOfSmallPrimes + 1 + 31] == 1u << 31);
 
-// Clears / tests bit k - 1 (word (k - 1) / 32, bit (k - 1) mod 32). REQUIRES: k >= 1 inside `words`.
-inline void clearOneMaskBit(uint32_t* words, long long k) {
-  words[(k - 1) >> 5] &= ~maskOfBit(static_cast<int>((k - 1) & 31));
-}
-inline bool testOneMaskBit(const uint32_t* words, long long k) {
-  return (words[(k - 1) >> 5] & maskOfBit(static_cast<int>((k - 1) & 31))) != 0;
-}
+// Clears / tests bit k - 1 (word (k - 1) / 32, bit (k - 1) mod 32). REQUIRES: 1 <= k inside `words`.
+inline void clearOneMaskBit(uint32_t* words, uint32_t k) { words[(k - 1) >> 5] &= ~maskOfBit(k - 1); }
+inline bool testOneMaskBit(const uint32_t* words, uint32_t k) { return (words[(k - 1) >> 5] & maskOfBit(k - 1)) != 0; }
 
 // Bit position of n in a bitmap starting at 0. REQUIRES: n coprime to 2310.
 inline long long bitOfNumber(long long n) {
