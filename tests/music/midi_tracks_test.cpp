@@ -175,6 +175,9 @@ TEST(MidiObjects, NotesPairWithTheirEnds) {
        {{0, 0x90, 60, 100}, {5, 0xC0, 40, 0}, {9, 0x80, 60, 64}, {12, 0xC0, 41, 0}},
        {{1, 0, 9, 60, 100, 64, 0}, {4, 12, 12, 0, 0, 0, 0}}},
       {"stray note-off starts nothing", {{0, 0x80, 60, 64}}, {}},
+      {"overlapping notes keep their own ends",
+       {{0, 0x90, 60, 100}, {10, 0x90, 64, 90}, {15, 0xB0, 64, 127}, {20, 0x80, 64, 1}, {30, 0x80, 60, 2}},
+       {{1, 0, 30, 60, 100, 2, 0}, {1, 10, 20, 64, 90, 1, 0}}},
   };
   zetSetGlobalDebugLevel(-1);
   for (const Case& c : cases) EXPECT_EQ(convert(c.events), c.notes) << c.name;
