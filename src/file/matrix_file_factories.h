@@ -11,10 +11,10 @@ struct FileFactoryWords {
   const char* loadFailed; // printed when the load fails
 };
 
-// Checks the file's info type, initialises matrix (a new object of the level, owned by the
-// caller until this returns) without roots and loads path into it. Returns matrix, or null after
-// the level's message with matrix released through release.
-ZetMatrixBase* loadIntoNewMatrix(ZetMatrixBase* matrix, char* path, int debugLevel, const FileFactoryWords& words,
+// Checks the file's info type, builds a matrix with the level's plain factory make and loads path
+// into it. Returns the new matrix (owned by the caller), or null after the level's message (the
+// matrix released through release).
+ZetMatrixBase* loadIntoNewMatrix(char* path, int debugLevel, const FileFactoryWords& words, ZetMatrixBase* (*make)(),
                                  void (*release)(ZetMatrixBase*));
 
 }  // namespace zet_file

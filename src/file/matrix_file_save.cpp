@@ -17,6 +17,12 @@
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/byte_order.h"
 #include "zetmatrix/frame/debug.h"
+#if __has_include("zetmatrix/model/ZetMatrixMedium.h")
+#include <vector>
+
+#include "zetmatrix/model/ZetMatrixMedium.h"
+#define ZET_FILE_HAS_MEDIUM_LEVEL 1
+#endif
 
 namespace {
 
@@ -235,4 +241,19 @@ int zetSaveMatrixToDisk(ZetMatrixBase* matrix, char* path, const ZetUpdateRecord
   return 1;
 }
 
-int ZetMatrixBase::saveMatrixToDisk(char* path) { return zetSaveMatrixToDisk(this, path, nullptr); }
+int ZetMatrixBase::saveMatrixToDisk(char* path) {
+#ifdef ZET_FILE_HAS_MEDIUM_LEVEL
+  // The medium and full levels append update records as the current submatrix's settings ask.
+  if (auto* medium = dynamic_cast<ZetMatrixMedium*>(this); medium != nullptr && medium->getMatrixMediumInfo() != nullptr) {
+    std::vector<int> changed(static_cast<size_t>(getMaxNumberOfMatrices()), 0);
+    for (size_t k = 0; k < changed.size(); ++k) {
+      const ZetMatrixMediumInfo* info = medium->getMatrixMediumInfo(static_cast<int>(k));
+      changed[k] = info != nullptr ? info->getHasBeenChanged() : 0;
+    }
+    const ZetUpdateRecordRequest request{medium->getAddUpdateInfo(), medium->getAddSequenceToUpdateInfo(),
+                                         changed.data(), static_cast<int>(changed.size())};
+    return zetSaveMatrixToDisk(this, path, &request);
+  }
+#endif
+  return zetSaveMatrixToDisk(this, path, nullptr);
+}

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "header_test_util.h"
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/factories.h"
@@ -22,14 +23,9 @@
 
 namespace matrix_file_test {
 
-using Bytes = std::vector<unsigned char>;
-
-inline int32_t int32At(const Bytes& bytes, size_t offset) {
-  int32_t value = 0;
-  memcpy(&value, bytes.data() + offset, 4);
-  return value;
-}
-inline void putInt32(Bytes& bytes, size_t offset, int32_t value) { memcpy(bytes.data() + offset, &value, 4); }
+using header_test::Bytes;
+using header_test::int32At;
+using header_test::putInt32;
 
 inline Bytes readBytes(const std::string& path) {
   Bytes bytes;
@@ -84,12 +80,14 @@ using Reference = std::map<std::pair<int, std::vector<int>>, long long>;
 inline void fillRandomly(ZetMatrixBase* m, int count, int maxLength, int range, std::vector<int> submatrices,
                          Reference* reference, long long seed = 31459) {
   long long state = seed;
+  // The generator's low bits repeat with short periods; the high ones are used.
+  auto next = [&state](long long bound) { return (zetNextRandom(state) >> 12) % bound; };
   for (int i = 0; i < count; ++i) {
-    const int id = submatrices[static_cast<size_t>(zetNextRandom(state) % static_cast<long long>(submatrices.size()))];
+    const int id = submatrices[static_cast<size_t>(next(static_cast<long long>(submatrices.size())))];
     m->setCurrentMatrixID(id);
-    const int length = 1 + static_cast<int>(zetNextRandom(state) % maxLength);
+    const int length = 1 + static_cast<int>(next(maxLength));
     std::vector<int> v(static_cast<size_t>(length));
-    for (int& x : v) x = static_cast<int>(zetNextRandom(state) % (2 * range + 1)) - range;
+    for (int& x : v) x = static_cast<int>(next(2 * range + 1)) - range;
     const long long value = zetNextRandom(state) * 1000003LL;
     ASSERT_EQ(m->writeMatrixData(v.data(), length, value), 1);
     if (reference != nullptr) (*reference)[{id, v}] = value;
