@@ -32,6 +32,10 @@ void ZetMatrixMediumInfo::releaseMediumArrays() {
   std::free(_uniqueRulesInDimension);
   std::free(_writeElementsInDimension);
   _rulesInDimension = _uniqueRulesInDimension = _writeElementsInDimension = nullptr;
+  releaseKernelArrays();
+}
+
+void ZetMatrixMediumInfo::releaseKernelArrays() {
   zet::freeKernelArray(_kernelOriginalSequence, _kernelCoordinates);
   zet::freeKernelArray(_kernelPreProcessedSequence, _kernelCoordinates);
   zet::freeKernelArray(_kernelOriginalSequenceInitialValues, _kernelCoordinates);

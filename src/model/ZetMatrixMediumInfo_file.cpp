@@ -98,9 +98,7 @@ int ZetMatrixMediumInfo::writeUpdateInfo(FILE* file, int withSequence) {
     dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
     return -1;
   }
-  const long end = ftell(file);
-  _updateInfoSize = static_cast<int32_t>(end - start);
-  if (fseek(file, start, SEEK_SET) != 0 || !writeInt(file, _updateInfoSize) || fseek(file, end, SEEK_SET) != 0) {
+  if (!zet::patchRecordLength(file, start, _updateInfoSize)) {
     dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
     return -1;
   }
@@ -118,12 +116,7 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
     _kernelCoordinates = 0;
   }
   // The kernel arrays are rebuilt for the coordinate dimension read below.
-  zet::freeKernelArray(_kernelOriginalSequence, _kernelCoordinates);
-  zet::freeKernelArray(_kernelPreProcessedSequence, _kernelCoordinates);
-  zet::freeKernelArray(_kernelOriginalSequenceInitialValues, _kernelCoordinates);
-  _kernelCoordinates = 0;
-  std::free(_updateSequence);
-  _updateSequence = nullptr;
+  releaseKernelArrays();
   if (ZetMatrixBaseInfo::readUpdateInfo(file, withSequence) != 1) return -1;
 
   setMediumDefaults(_matrixID);

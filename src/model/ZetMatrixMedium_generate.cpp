@@ -12,6 +12,18 @@ namespace {
 // Consecutive rest items after which generation gives up (a rest loop in the learned material).
 constexpr int kMaxRestsInARow = 33;
 
+// The optional outputs of a choice, pointed at local stand-ins when the caller passes null.
+struct ChoiceOutputs {
+  double ignoredProbability = 0, ignoredStop = 0;
+  int ignoredHandle = -1;
+  ChoiceOutputs(double*& probability, double*& stopProbability, int*& handle) {
+    if (probability == nullptr) probability = &ignoredProbability;
+    if (stopProbability == nullptr) stopProbability = &ignoredStop;
+    if (handle == nullptr) handle = &ignoredHandle;
+    *handle = -1;
+  }
+};
+
 struct HandleList {
   int* handles = nullptr;
   int count = 0;
@@ -23,12 +35,7 @@ int* ZetMatrixMedium::getNextPreProcessedObjectItemFromMatrix(int successorIndex
                                                               int successorMethod, int trueStartItemMode,
                                                               double* probability, double* stopProbability,
                                                               int* handle) {
-  double ignoredP = 0, ignoredS = 0;
-  int ignoredH = -1;
-  if (probability == nullptr) probability = &ignoredP;
-  if (stopProbability == nullptr) stopProbability = &ignoredS;
-  if (handle == nullptr) handle = &ignoredH;
-  *handle = -1;
+  ChoiceOutputs outputs(probability, stopProbability, handle);
   ZetMatrixMediumInfo* info = getMatrixMediumInfo();
   if (info == nullptr) return nullptr;
   if (successorMethod < 1 || successorMethod > 3 || successorIndex < -1) {
@@ -248,12 +255,7 @@ int* ZetMatrixMedium::getFirstOriginalObjectItemFromMatrix(int successorIndex, i
 
 int* ZetMatrixMedium::generationStep(int successorIndex, int updateKernel, bool automatic, double* probability,
                                      double* stopProbability, int* handle) {
-  double ignoredP = 0, ignoredS = 0;
-  int ignoredH = -1;
-  if (probability == nullptr) probability = &ignoredP;
-  if (stopProbability == nullptr) stopProbability = &ignoredS;
-  if (handle == nullptr) handle = &ignoredH;
-  *handle = -1;
+  ChoiceOutputs outputs(probability, stopProbability, handle);
   ZetMatrixMediumInfo* info = getMatrixMediumInfo();
   const int id = _currentMatrixID;
   if (info == nullptr || info->getNumberOfWriteElements() <= 0 || id < 0 || id >= getMaxNumberOfMatrices())

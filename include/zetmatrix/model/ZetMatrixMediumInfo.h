@@ -194,6 +194,7 @@ class ZET_EXPORT ZetMatrixMediumInfo : public ZetMatrixBaseInfo {
 
  protected:
   void releaseMediumArrays();
+  void releaseKernelArrays();  // the three kernel arrays and the update sequence
   bool allocateKernelArrays();
   bool allocateDimensionStatistics();
   void setMediumDefaults(int matrixID);
