@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "zetmatrix/frame/debug.h"
+#include "zetmatrix/frame/memory.h"
 #include "zetmatrix/model/model.h"
 
 struct MediumDeleter {
