@@ -38,6 +38,7 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
   bool leftLimit = !leftAllowed, rightLimit = false;
   long long nextLeft = 1, nextRight = 1;
   bool preferLeft = true;
+  long long blockSize = getMatrixBlockSize();  // changes only when the block grows below
   while (true) {
     if (leftLimit && rightLimit) {
       if (!expandMatrixBlock(0)) {
@@ -45,6 +46,7 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
                  static_cast<long>(*fieldBegin), static_cast<long>(nextRight));
         return 0;
       }
+      blockSize = getMatrixBlockSize();
       rightLimit = false;
     }
     bool goLeft;
@@ -61,7 +63,6 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
       preferLeft = !preferLeft;
     }
     const long long d = goLeft ? -nextLeft++ : nextRight++;
-    const long long blockSize = getMatrixBlockSize();
     if (first + d < roots || (withNewIndex && target + d < roots)) {
       leftLimit = true;
       continue;
@@ -82,7 +83,9 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
         dbPrintf(0, "iOffset, leftLimit,rightLimit: %d %d %d\n", static_cast<int>(d), leftLimit, rightLimit);
         return 0;
       }
-      if (_matrixData[to] != nullptr && parentOf(static_cast<int>(to)) != parent) {
+      // Members lie between first and last, so an occupied position outside that span is foreign
+      // without looking at its record.
+      if (_matrixData[to] != nullptr && (to < first || to > last || parentOf(static_cast<int>(to)) != parent)) {
         accepted = false;
         break;
       }
@@ -96,7 +99,8 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
     }
     if (accepted && withNewIndex) {
       const long long to = target + d;
-      if (_matrixData[to] != nullptr && parentOf(static_cast<int>(to)) != parent) accepted = false;
+      if (_matrixData[to] != nullptr && (to < first || to > last || parentOf(static_cast<int>(to)) != parent))
+        accepted = false;
     }
     if (!accepted) continue;
 
