@@ -8,26 +8,26 @@ ZetMidiEvent::~ZetMidiEvent() = default;
 
 void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1) {
   _timeQuanta = timeQuanta;
-  _byte1 = b1;
+  _bytes[0] = b1;
   _byteCount = 1;
 }
 
 void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1, unsigned char b2) {
   initWith(timeQuanta, b1);
-  _byte2 = b2;
+  _bytes[1] = b2;
   _byteCount = 2;
 }
 
 void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1, unsigned char b2, unsigned char b3) {
   initWith(timeQuanta, b1, b2);
-  _byte3 = b3;
+  _bytes[2] = b3;
   _byteCount = 3;
 }
 
 void ZetMidiEvent::initWith(int timeQuanta, unsigned char b1, unsigned char b2, unsigned char b3,
                             unsigned char b4) {
   initWith(timeQuanta, b1, b2, b3);
-  _byte4 = b4;
+  _bytes[3] = b4;
   _byteCount = 4;
 }
 
@@ -36,10 +36,7 @@ ZetMidiEvent* ZetMidiEvent::createAndCopy() const {
   if (copy == nullptr) return nullptr;
   copy->_timeQuanta = _timeQuanta;
   copy->_byteCount = _byteCount;
-  copy->_byte1 = _byte1;
-  copy->_byte2 = _byte2;
-  copy->_byte3 = _byte3;
-  copy->_byte4 = _byte4;
+  for (int i = 0; i < 4; i++) copy->_bytes[i] = _bytes[i];
   copy->_eventType = _eventType;
   copy->_floatValue = _floatValue;
   return copy;

@@ -17,7 +17,8 @@ int writeEvent(_MIDIFILEOutStruct* out, const ZetMidiEvent* e) {
   switch (e->getEventType()) {
     case 1: case 2: case 3: case 6: {
       char text[5] = {0, 0, 0, 0, 0};
-      for (int i = 0; i < e->getByteCount(); i++) text[i] = static_cast<char>(e->getBytes()[i]);
+      const int n = e->getByteCount() < 4 ? e->getByteCount() : 4;
+      for (int i = 0; i < n; i++) text[i] = static_cast<char>(e->getBytes()[i]);
       return MIDIFILEWriteText(out, time, static_cast<short>(e->getEventType()), text);
     }
     case 81:

@@ -26,23 +26,25 @@ class ZET_EXPORT ZetMidiEvent {
   ZetMidiEvent* createAndCopy() const;
 
   // The channel is the low four bits of byte1 (meaningful for channel messages).
-  void setChannel(unsigned char channel) { _byte1 = static_cast<unsigned char>((_byte1 & 0xF0) | (channel & 0x0F)); }
-  unsigned char getChannel() const { return static_cast<unsigned char>(_byte1 & 0x0F); }
+  void setChannel(unsigned char channel) {
+    _bytes[0] = static_cast<unsigned char>((_bytes[0] & 0xF0) | (channel & 0x0F));
+  }
+  unsigned char getChannel() const { return static_cast<unsigned char>(_bytes[0] & 0x0F); }
 
   void setTimeQuanta(int t) { _timeQuanta = t; }
   int getTimeQuanta() const { return _timeQuanta; }
   void setByteCount(int n) { _byteCount = n < 0 ? 0 : (n > 4 ? 4 : n); }
   int getByteCount() const { return _byteCount; }
-  void setByte1(unsigned char b) { _byte1 = b; }
-  void setByte2(unsigned char b) { _byte2 = b; }
-  void setByte3(unsigned char b) { _byte3 = b; }
-  void setByte4(unsigned char b) { _byte4 = b; }
-  unsigned char getByte1() const { return _byte1; }
-  unsigned char getByte2() const { return _byte2; }
-  unsigned char getByte3() const { return _byte3; }
-  unsigned char getByte4() const { return _byte4; }
-  // The bytes as an array of four (byte1 first).
-  const unsigned char* getBytes() const { return &_byte1; }
+  void setByte1(unsigned char b) { _bytes[0] = b; }
+  void setByte2(unsigned char b) { _bytes[1] = b; }
+  void setByte3(unsigned char b) { _bytes[2] = b; }
+  void setByte4(unsigned char b) { _bytes[3] = b; }
+  unsigned char getByte1() const { return _bytes[0]; }
+  unsigned char getByte2() const { return _bytes[1]; }
+  unsigned char getByte3() const { return _bytes[2]; }
+  unsigned char getByte4() const { return _bytes[3]; }
+  // The four bytes as an array (byte1 first), valid while the event lives.
+  const unsigned char* getBytes() const { return _bytes; }
   void setFloatValue(float v) { _floatValue = v; }
   float getFloatValue() const { return _floatValue; }
   void setEventType(int type) { _eventType = type; }
@@ -51,11 +53,7 @@ class ZET_EXPORT ZetMidiEvent {
  private:
   int _timeQuanta = 0;
   int _byteCount = 0;
-  // Kept adjacent and in this order: getBytes hands them out as one array.
-  unsigned char _byte1 = 0;
-  unsigned char _byte2 = 0;
-  unsigned char _byte3 = 0;
-  unsigned char _byte4 = 0;
+  unsigned char _bytes[4] = {0, 0, 0, 0};  // byte1 .. byte4
   int _eventType = -1;
   float _floatValue = 0.0f;
 };
