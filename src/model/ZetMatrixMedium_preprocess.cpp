@@ -17,7 +17,7 @@ namespace {
 int invertSequence(const PreprocessSettings& s, const int* first, int restore, const int* preprocessed, int count,
                    int* out) {
   const int c = s.coordinates;
-  std::memcpy(out, first, sizeof(int) * static_cast<size_t>(restore) * c);
+  if (restore > 0) std::memcpy(out, first, sizeof(int) * static_cast<size_t>(restore) * c);
   int written = restore;
   int rests = 0;
   const bool musical = zet::isMusicalType(s.type);
