@@ -26,8 +26,8 @@ struct Frame {
 
 }  // namespace
 
-bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth, char* problem,
-                         size_t size) {
+bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth,
+                         long long occupiedNonRoots, char* problem, size_t size) {
   auto fail = [&](const char* what, long long position) {
     snprintf(problem, size, "%s (position %lld)", what, position);
     return false;
@@ -35,10 +35,6 @@ bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int root
   auto occupied = [&](long long position) {
     return position >= roots && position <= stack && block[position] != nullptr;
   };
-
-  long long occupiedNonRoots = 0;
-  for (long long p = roots; p <= stack; ++p)
-    if (block[p] != nullptr) ++occupiedNonRoots;
 
   long long reached = 0;
   std::vector<Frame> pending;
@@ -66,7 +62,8 @@ bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int root
           return fail("a field member does not link back to its parent", member);
         if (member - e->_indexInDimension != fieldBase) return fail("a field member is off its field base", member);
         ++reached;
-        pending.push_back({member, parent.depth + 1});
+        // Leaves, the bulk of a block, need no visit of their own.
+        if (e->_offsetToElementInNextDimension != 0) pending.push_back({member, parent.depth + 1});
         const int nextOffset = e->_offsetToNextElementInDimension;
         if (nextOffset == 0) break;
         if (nextOffset < 0) return fail("a sibling link points backwards", member);

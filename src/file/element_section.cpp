@@ -55,13 +55,15 @@ class BufferedWriter {
 class BufferedReader {
  public:
   explicit BufferedReader(FILE* file) : _file(file), _buffer(kBufferSize), _begin(0), _end(0), _consumed(0) {}
-  // Copies size bytes (size <= the buffer) into destination; false when the file ends first.
-  bool read(void* destination, size_t size) {
-    if (_end - _begin < size && !refill(size)) return false;
-    std::memcpy(destination, _buffer.data() + _begin, size);
+  // Pointer to the next size bytes (size <= the buffer), valid until the next call; null when the
+  // file ends first. Does not consume them.
+  const unsigned char* peek(size_t size) {
+    if (_end - _begin < size && !refill(size)) return nullptr;
+    return _buffer.data() + _begin;
+  }
+  void consume(size_t size) {
     _begin += size;
     _consumed += static_cast<long long>(size);
-    return true;
   }
   long long consumed() const { return _consumed; }
 
@@ -141,14 +143,16 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
   BufferedReader in(file);
   SectionResult result{SectionStatus::kOk, 0, 0, 0};
   long long position = 0;
-  unsigned char record[48];
   while (position <= stack) {
-    int32_t first = 0;
-    if (!in.read(&first, sizeof first)) {
+    const unsigned char* item = in.peek(sizeof(int32_t));
+    if (item == nullptr) {
       result.status = SectionStatus::kEndOfFile;
       break;
     }
+    int32_t first;
+    std::memcpy(&first, item, sizeof first);
     if (first < 0) {
+      in.consume(sizeof first);
       // -first computed in 64 bits: INT32_MIN has no 32-bit negation.
       const long long run = -static_cast<long long>(first);
       if (position + run > static_cast<long long>(stack) + 1) {
@@ -158,8 +162,8 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
       position += run;
       continue;
     }
-    std::memcpy(record, &first, sizeof first);
-    if (!in.read(record + sizeof first, recordSize - sizeof first)) {
+    const unsigned char* record = in.peek(recordSize);
+    if (record == nullptr) {
       result.status = SectionStatus::kEndOfFile;
       break;
     }
@@ -170,6 +174,7 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
     }
     // The pool hands out zeroed records: fields beyond a lower-level record stay 0.
     std::memcpy(element, record, recordSize);
+    in.consume(recordSize);
     block[position] = static_cast<ZetMatrixBaseElement*>(element);
     ++result.elementCount;
     if ((position & (kProgressStep - 1)) == 0)

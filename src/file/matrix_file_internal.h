@@ -62,10 +62,11 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
 // Checks that the elements of block form the tree the storage engine relies on: every non-root
 // element hangs in the field of exactly one parent reached from a root (0 ... roots - 1), fields
 // keep one base and ascending positions with matching back links, no path is deeper than maxDepth,
-// and no occupied position is left unreachable. Walks iteratively with an explicit stack. Returns
-// true when sound; otherwise writes a short description into problem (size bytes).
-bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth, char* problem,
-                         size_t size);
+// and all occupiedNonRoots elements above the roots are reached (none left unreachable). Walks
+// iteratively with an explicit stack. Returns true when sound; otherwise writes a short
+// description into problem (size bytes).
+bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth,
+                         long long occupiedNonRoots, char* problem, size_t size);
 
 // Creates the temporary file that keeps the appended update records of a matrix, opened for
 // update in binary mode, and writes its path into name (size bytes). Null after a message when it

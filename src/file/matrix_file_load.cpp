@@ -226,7 +226,9 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
     }
   }
   char problem[160];
-  if (!zet_file::checkBlockStructure(staged.block, staged.stack, roots, kZetMaxDim, problem, sizeof problem)) {
+  const long long occupiedNonRoots = section.elementCount - rootsInFile;
+  if (!zet_file::checkBlockStructure(staged.block, staged.stack, roots, kZetMaxDim, occupiedNonRoots, problem,
+                                     sizeof problem)) {
     dbPrintf(0, "readAndInitMatrixFromDisk: the element block of %s is corrupt: %s\n", path, problem);
     return -1;
   }
@@ -356,7 +358,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
 
   long long totalElements = 0;
   for (int k = 0; k < used; ++k) totalElements += _matrixInfo[k]->getNumberOfMatrixElements();
-  const long long elementCount = section.elementCount - rootsInFile;
+  const long long elementCount = occupiedNonRoots;
   if (elementCount == totalElements) {
     dbPrintf(1, "readMatrixFromDisk(): elementCount (%d) items read\n", static_cast<int>(elementCount));
   } else {
