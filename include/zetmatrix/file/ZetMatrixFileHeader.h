@@ -59,7 +59,8 @@ class ZET_EXPORT ZetMatrixFileHeader {
   void initFileHeader(int matrixInfoType);
   void initGlobalParameters();
   void initGlobalSymbolParameters();
-  // Closes the update-info temporary file (without removing it) and frees the stop flags.
+  // Closes the update-info temporary file (without removing it), frees the stop flags and the
+  // loaded update records.
   void deInitFileHeader();
 
   // ---- file form ----
