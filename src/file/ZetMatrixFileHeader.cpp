@@ -48,7 +48,9 @@ ZetMatrixFileHeader::ZetMatrixFileHeader()
       _stopFlags(nullptr),
       _numberOfStopFlags(0),
       _matrixInfos(nullptr),
-      _numberOfMatrixInfos(0) {}
+      _numberOfMatrixInfos(0),
+      _updateRecordMaker(nullptr),
+      _updateRecordOwner(nullptr) {}
 
 // The owner calls deInitFileHeader first; this only catches what was left behind.
 ZetMatrixFileHeader::~ZetMatrixFileHeader() { deInitFileHeader(); }
@@ -94,6 +96,7 @@ void ZetMatrixFileHeader::deInitFileHeader() {
   free(_stopFlags);
   _stopFlags = nullptr;
   _numberOfStopFlags = 0;
+  deleteMatrixUpdateInfos();
 }
 
 int ZetMatrixFileHeader::matrixHasBeenRead() { return _fpUpdateInfos != nullptr ? 1 : 0; }

@@ -1,7 +1,7 @@
 // Kern object tracks and track lists: storage and analysis.
 #include <cstdio>
-#include <new>
 
+#include "music/create_initialised.h"
 #include "music/texture.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetKern.h"
@@ -93,14 +93,7 @@ int ZetKernObjectTrack::getKernTimeSignatureAndSubTypeFromKernObjectTrack(int* n
   return getMidiSubTypeFromKernObjectTrack(&maxChord);
 }
 
-ZetKernObjectTrack* createZetKernObjectTrack() {
-  auto* track = new (std::nothrow) ZetKernObjectTrack();
-  if (track != nullptr && !track->init()) {
-    delete track;
-    return nullptr;
-  }
-  return track;
-}
+ZetKernObjectTrack* createZetKernObjectTrack() { return zetCreateInitialised<ZetKernObjectTrack>(); }
 
 void deleteZetKernObjectTrack(ZetKernObjectTrack* track) { delete track; }
 
@@ -158,13 +151,6 @@ int ZetKernTrackList::getKernTimeSignatureFromTrackList(int* nom, int* denom) co
   return timeSignatureOf(getKernTrackAtIndex(0), nom, denom);
 }
 
-ZetKernTrackList* createZetKernTrackList() {
-  auto* list = new (std::nothrow) ZetKernTrackList();
-  if (list != nullptr && !list->init()) {
-    delete list;
-    return nullptr;
-  }
-  return list;
-}
+ZetKernTrackList* createZetKernTrackList() { return zetCreateInitialised<ZetKernTrackList>(); }
 
 void deleteZetKernTrackList(ZetKernTrackList* list) { delete list; }

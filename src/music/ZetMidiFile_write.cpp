@@ -1,6 +1,8 @@
 // Writing event tracks as a format 1 Standard MIDI file with division 3072 (quanta are ticks).
+#include <algorithm>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetMidiFile.h"
@@ -31,11 +33,24 @@ int writeEvent(_MIDIFILEOutStruct* out, const ZetMidiEvent* e) {
   }
 }
 
-int lastTimeOf(const ZetMidiEventTrack* track) {
-  int last = 0;
-  for (int i = 0; i < track->getCount(); i++)
-    if (track->getMidiEventAtIndex(i)->getTimeQuanta() > last) last = track->getMidiEventAtIndex(i)->getTimeQuanta();
-  return last;
+// Writes a track's events in time order (events of one time keep their order). Track 0 gathers
+// the meta events of every chunk of a file read before, and their times restart in each chunk;
+// written as they stand they would need negative delta times.
+bool writeTrack(_MIDIFILEOutStruct* out, const ZetMidiEventTrack* track) {
+  std::vector<const ZetMidiEvent*> events;
+  try {
+    events.reserve(static_cast<size_t>(track->getCount()));
+  } catch (...) {
+    dbPrintf(0, "writeEventsToFileWithPath: out of memory\n");
+    return false;
+  }
+  for (int i = 0; i < track->getCount(); i++) events.push_back(track->getMidiEventAtIndex(i));
+  std::stable_sort(events.begin(), events.end(), [](const ZetMidiEvent* a, const ZetMidiEvent* b) {
+    return a->getTimeQuanta() < b->getTimeQuanta();
+  });
+  for (const ZetMidiEvent* e : events)
+    if (writeEvent(out, e) != 1) return false;
+  return MIDIFILEEndWritingTrack(out, events.empty() ? 0 : events.back()->getTimeQuanta()) == 1;
 }
 
 }  // namespace
@@ -55,8 +70,7 @@ int ZetMidiFile::writeEventsToFileWithPath(const ZetMidiTrackList* trackList, co
     const ZetMidiEventTrack* track = trackList->getMidiEventTrackAtIndex(t);
     if (t > 0 && track->getCount() == 0) continue;
     if (t > 0) ok = MIDIFILEBeginWritingTrack(out, nullptr) == 1;
-    for (int i = 0; ok && i < track->getCount(); i++) ok = writeEvent(out, track->getMidiEventAtIndex(i)) == 1;
-    if (ok) ok = MIDIFILEEndWritingTrack(out, lastTimeOf(track)) == 1;
+    if (ok) ok = writeTrack(out, track);
   }
   if (ok && trackList->getNumberOfMidiEventTracks() == 0) ok = MIDIFILEEndWritingTrack(out, 0) == 1;
   int result = out != nullptr ? MIDIFILEEndWriting(out) : 0;

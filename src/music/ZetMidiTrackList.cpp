@@ -1,7 +1,7 @@
 // Storage of the track list and the time signature of its meta track.
 #include "zetmatrix/music/ZetMidiTrackList.h"
 
-#include <new>
+#include "music/create_initialised.h"
 
 namespace {
 constexpr int kListInitialCapacity = 4;
@@ -73,13 +73,6 @@ int ZetMidiTrackList::getMidiTimeSignatureFromTrackList(int* numerator, int* den
   return found;
 }
 
-ZetMidiTrackList* createZetMidiTrackList() {
-  auto* list = new (std::nothrow) ZetMidiTrackList();
-  if (list != nullptr && !list->init()) {
-    delete list;
-    return nullptr;
-  }
-  return list;
-}
+ZetMidiTrackList* createZetMidiTrackList() { return zetCreateInitialised<ZetMidiTrackList>(); }
 
 void deleteZetMidiTrackList(ZetMidiTrackList* list) { delete list; }

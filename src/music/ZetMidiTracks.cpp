@@ -1,7 +1,7 @@
 // Storage operations of event and object tracks (the analysis lives in midi_track_analysis.cpp).
 #include "zetmatrix/music/ZetMidiTracks.h"
 
-#include <new>
+#include "music/create_initialised.h"
 
 ZetMidiEventTrack::~ZetMidiEventTrack() {
   deleteAllMidiEvents();
@@ -47,19 +47,7 @@ void ZetMidiObjectTrack::deleteAllMidiObjects() { _objects.clearAndDelete(delete
 void ZetMidiObjectTrack::sortByFunction(int (*compare)(const void*, const void*)) { _objects.sortIfNeeded(compare); }
 void ZetMidiObjectTrack::releaseStorage() { _objects.release(); }
 
-namespace {
-template <typename Track>
-Track* createTrack() {
-  Track* track = new (std::nothrow) Track();
-  if (track != nullptr && !track->init()) {
-    delete track;
-    return nullptr;
-  }
-  return track;
-}
-}  // namespace
-
-ZetMidiEventTrack* createZetMidiEventTrack() { return createTrack<ZetMidiEventTrack>(); }
+ZetMidiEventTrack* createZetMidiEventTrack() { return zetCreateInitialised<ZetMidiEventTrack>(); }
 void deleteZetMidiEventTrack(ZetMidiEventTrack* track) { delete track; }
 
 void deleteZetMidiEventTrackOnlyReferences(ZetMidiEventTrack* track) {
@@ -68,7 +56,7 @@ void deleteZetMidiEventTrackOnlyReferences(ZetMidiEventTrack* track) {
   delete track;
 }
 
-ZetMidiObjectTrack* createZetMidiObjectTrack() { return createTrack<ZetMidiObjectTrack>(); }
+ZetMidiObjectTrack* createZetMidiObjectTrack() { return zetCreateInitialised<ZetMidiObjectTrack>(); }
 void deleteZetMidiObjectTrack(ZetMidiObjectTrack* track) { delete track; }
 
 void deleteZetMidiObjectTrackOnlyReferences(ZetMidiObjectTrack* track) {

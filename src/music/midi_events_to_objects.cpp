@@ -14,43 +14,93 @@ bool isChannelMessage(const ZetMidiEvent* e) {
   return e != nullptr && e->getEventType() == -1 && e->getByte1() >= 0x80 && e->getByte1() < 0xF0;
 }
 int kindOf(const ZetMidiEvent* e) { return (e->getByte1() >> 4) - 8; }
-bool endsNote(const ZetMidiEvent* e, int pitch) {
-  int k = kindOf(e);
-  return e->getByte2() == pitch && (k == kNoteOff || (k == kNoteOn && e->getByte3() == 0));
-}
 bool startsNote(const ZetMidiEvent* e) { return kindOf(e) == kNoteOn && e->getByte3() != 0; }
 
-// The working list: event pointers, an entry set to null once the event is used up.
+// The working list: event pointers, an entry set to null once the event is used up, and the
+// indexes that let every note find its end in amortised constant time:
+//  - per channel and pitch (key), the indexes of the events that can end a note, in order, with a
+//    cursor at the first one not yet used (ends are used in order, as notes start in order);
+//  - per event that starts a note, the next note-on of its key (the end when no note-off follows);
+//  - per channel, the indexes of its messages other than notes, with a cursor: those lying inside
+//    a note are dropped, and each is dropped once.
 struct WorkingList {
+  static constexpr int kKeys = 16 * 256;  // channel and data byte 1 (not always below 128)
   const ZetMidiEvent** events = nullptr;
   int count = 0;
-  ~WorkingList() { free(events); }
+  int* nextStart = nullptr;
+  int* ends = nullptr;
+  int* others = nullptr;
+  int endFirst[kKeys + 1] = {0};
+  int endCursor[kKeys] = {0};
+  int otherFirst[17] = {0};
+  int otherCursor[16] = {0};
+
+  ~WorkingList() {
+    free(events);
+    free(nextStart);
+    free(ends);
+    free(others);
+  }
+
+  static int keyOf(const ZetMidiEvent* e) { return e->getChannel() * 256 + e->getByte2(); }
+  static bool isNote(const ZetMidiEvent* e) { return kindOf(e) == kNoteOff || kindOf(e) == kNoteOn; }
+
+  bool build() {
+    const size_t n = static_cast<size_t>(count) + 1;
+    nextStart = static_cast<int*>(malloc(sizeof(int) * n));
+    ends = static_cast<int*>(malloc(sizeof(int) * n));
+    others = static_cast<int*>(malloc(sizeof(int) * n));
+    if (nextStart == nullptr || ends == nullptr || others == nullptr) return false;
+    for (int i = 0; i < count; i++) {
+      const ZetMidiEvent* e = events[i];
+      if (!isChannelMessage(e)) continue;
+      if (!isNote(e)) otherFirst[e->getChannel() + 1]++;
+      else if (!startsNote(e)) endFirst[keyOf(e) + 1]++;
+    }
+    for (int k = 0; k < kKeys; k++) endFirst[k + 1] += endFirst[k];
+    for (int c = 0; c < 16; c++) otherFirst[c + 1] += otherFirst[c];
+    for (int k = 0; k < kKeys; k++) endCursor[k] = endFirst[k];
+    for (int c = 0; c < 16; c++) otherCursor[c] = otherFirst[c];
+    for (int i = 0; i < count; i++) {  // fill in order, the cursors serving as write positions
+      const ZetMidiEvent* e = events[i];
+      if (!isChannelMessage(e)) continue;
+      if (!isNote(e)) others[otherCursor[e->getChannel()]++] = i;
+      else if (!startsNote(e)) ends[endCursor[keyOf(e)]++] = i;
+    }
+    for (int k = 0; k < kKeys; k++) endCursor[k] = endFirst[k];
+    for (int c = 0; c < 16; c++) otherCursor[c] = otherFirst[c];
+    int lastStart[kKeys];
+    for (int& s : lastStart) s = -1;
+    for (int i = count - 1; i >= 0; i--) {
+      const ZetMidiEvent* e = events[i];
+      if (!isChannelMessage(e) || !startsNote(e)) continue;
+      nextStart[i] = lastStart[keyOf(e)];
+      lastStart[keyOf(e)] = i;
+    }
+    return true;
+  }
 };
 
-// Finds the end of the note started at `start`: the first note-off (or velocity-0 note-on) of the
-// same pitch and channel, else the next note-on of that pitch, which then also starts its own note.
-// The channel's other messages between start and end fall inside the note and are dropped.
-// Returns the index of the end, -1 if there is none.
+// Finds the end of the note started at `start`: the first unused note-off (or velocity-0 note-on)
+// of the same pitch and channel, else the next note-on of that pitch, which then also starts its own
+// note. The channel's messages other than notes between start and end fall inside the note and are
+// dropped. Returns the index of the end, -1 if there is none.
 int pairNoteEnd(WorkingList& work, int start, bool* endIsNoteOn) {
   const ZetMidiEvent* first = work.events[start];
-  const int channel = first->getChannel(), pitch = first->getByte2();
+  const int key = WorkingList::keyOf(first), channel = first->getChannel();
+  int& cursor = work.endCursor[key];
+  while (cursor < work.endFirst[key + 1] && work.ends[cursor] <= start) cursor++;
   int end = -1;
   *endIsNoteOn = false;
-  for (int j = start + 1; j < work.count && end < 0; j++) {
-    const ZetMidiEvent* e = work.events[j];
-    if (isChannelMessage(e) && e->getChannel() == channel && endsNote(e, pitch)) end = j;
+  if (cursor < work.endFirst[key + 1]) {
+    end = work.ends[cursor++];
+  } else {
+    end = work.nextStart[start];
+    *endIsNoteOn = true;
   }
-  for (int j = start + 1; j < work.count && end < 0; j++) {
-    const ZetMidiEvent* e = work.events[j];
-    if (isChannelMessage(e) && e->getChannel() == channel && startsNote(e) && e->getByte2() == pitch) {
-      end = j;
-      *endIsNoteOn = true;
-    }
-  }
-  for (int j = start + 1; j < end; j++) {
-    const ZetMidiEvent* e = work.events[j];
-    if (isChannelMessage(e) && e->getChannel() == channel && kindOf(e) != kNoteOn) work.events[j] = nullptr;
-  }
+  int& other = work.otherCursor[channel];
+  while (other < work.otherFirst[channel + 1] && work.others[other] <= start) other++;
+  while (other < work.otherFirst[channel + 1] && work.others[other] < end) work.events[work.others[other++]] = nullptr;
   return end;
 }
 
@@ -106,6 +156,10 @@ ZetMidiObjectTrack* ZetMidiTrackList::createMIDIObjectTrackFromMidiEventTrack(
     const ZetMidiEvent* e = eventTrack->getMidiEventAtIndex(i);
     if (e == nullptr) dbPrintf(0, "createMidiObjectTrackFromMidiEventTrack; MidiEvent = NULL unexpected\n");
     else work.events[work.count++] = e;
+  }
+  if (!work.build()) {
+    dbPrintf(0, "createMidiObjectTrackFromMidiEventTrack: out of memory\n");
+    return track;
   }
 
   bool channelUsed[16] = {false};

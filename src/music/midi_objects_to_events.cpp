@@ -1,4 +1,6 @@
 // An object track back to channel messages: each sound family plays on its own channel.
+#include <cstdlib>
+
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetMidiTrackList.h"
 #include "zetmatrix/music/gm_sounds.h"
@@ -22,12 +24,28 @@ bool isReplacedMessage(const ZetMidiEvent* e) {
   return e->getEventType() == -1 && ((status >= 0x80 && status <= 0x9F) || (status >= 0xC0 && status <= 0xCF));
 }
 
+// Drops the messages the objects replace, in one pass over the track.
+void removeNotesAndProgramChanges(ZetMidiEventTrack* track) {
+  const int n = track->getCount();
+  auto** kept = static_cast<ZetMidiEvent**>(malloc(sizeof(ZetMidiEvent*) * (static_cast<size_t>(n) + 1)));
+  if (kept == nullptr) {  // slower, but needs no memory
+    for (int i = n - 1; i >= 0; i--)
+      if (isReplacedMessage(track->getMidiEventAtIndex(i))) track->deleteMidiEventAtIndex(i);
+    return;
+  }
+  for (int i = 0; i < n; i++) kept[i] = track->getMidiEventAtIndex(i);
+  track->init();  // drops the pointers only; each event is re-added or freed below
+  for (int i = 0; i < n; i++) {
+    if (isReplacedMessage(kept[i]) || !track->addMidiEvent(kept[i])) deleteZetMidiEvent(kept[i]);
+  }
+  free(kept);
+}
+
 }  // namespace
 
 int updateEventTrackFromObjectTrack(ZetMidiEventTrack* eventTrack, ZetMidiObjectTrack* objectTrack) {
   if (eventTrack == nullptr || objectTrack == nullptr) return 0;
-  for (int i = eventTrack->getCount() - 1; i >= 0; i--)
-    if (isReplacedMessage(eventTrack->getMidiEventAtIndex(i))) eventTrack->deleteMidiEventAtIndex(i);
+  removeNotesAndProgramChanges(eventTrack);
 
   bool soundUsed[16] = {false};
   for (int i = 0; i < objectTrack->getCount(); i++) {

@@ -201,13 +201,6 @@ int readMetaEvent(_MIDIFILEInStruct* in, int time) {
     r->count = 5;
     return 1;
   }
-  if (type == 0x00) {  // sequence number: a leading 0, then high and low byte
-    d[1] = 0;
-    d[2] = payload[0];
-    d[3] = payload[1];
-    r->count = 3;
-    return 1;
-  }
   memcpy(d + 1, payload, static_cast<size_t>(fixed));
   r->count = fixed + 1;
   return 1;

@@ -12,8 +12,10 @@ class ZetTextureCounter {
 
   void addNote(int start, int channel) {
     _notesPerChannel[channel & 15]++;
-    bool together = _exactTimes ? start == _groupStart
-                                : std::llabs(static_cast<long long>(start) - _groupStart) < _tolerance;
+    // The first note opens the first group; it cannot join a group that does not exist yet.
+    bool together = _notes > 0 && (_exactTimes ? start == _groupStart
+                                               : std::llabs(static_cast<long long>(start) - _groupStart) < _tolerance);
+    _notes++;
     if (together) {
       _run++;
     } else if (_run > 0) {
@@ -51,6 +53,7 @@ class ZetTextureCounter {
   int _tolerance;
   bool _exactTimes;
   long long _groupStart = 0;
+  int _notes = 0;
   int _run = 0;
   int _largestRun = 0;
   int _singles = 0;

@@ -52,9 +52,7 @@ int ZetMatrixBaseInfo::writeUpdateInfo(FILE* file, int /*withSequence*/) {
     dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
     return -1;
   }
-  const long end = ftell(file);
-  _updateInfoSize = static_cast<int32_t>(end - start);
-  if (fseek(file, start, SEEK_SET) != 0 || !writeInt(file, _updateInfoSize) || fseek(file, end, SEEK_SET) != 0) {
+  if (!zet::patchRecordLength(file, start, _updateInfoSize)) {
     dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
     return -1;
   }

@@ -9,6 +9,10 @@
 using zet::WideIndexVector;
 
 bool ZetMatrixBase::writePath(int* indexVector, int length, int* last) {
+  return writePathFrom(_currentMatrixID, 0, indexVector, length, last);
+}
+
+bool ZetMatrixBase::writePathFrom(int start, int startDepth, int* indexVector, int length, int* last) {
   ZetMatrixBaseInfo* info = getMatrixInfo();
   if (info == nullptr || _matrixData == nullptr) return false;
   if (info->getMemIsReadOnly()) return false;
@@ -23,10 +27,15 @@ bool ZetMatrixBase::writePath(int* indexVector, int length, int* last) {
   const int method = info->getMemorySearchMethod();
   const int maxIndex = info->getMaximalMatrixIndex();
   const int roots = getMaxNumberOfMatrices();
-  int cur = _currentMatrixID;
+  if (startDepth < 0 || startDepth > length || (startDepth == 0 && start != _currentMatrixID) ||
+      (startDepth > 0 && (!isValidPosition(start) || _matrixData[start] == nullptr))) {
+    dbPrintf(0, "writeMatrixData: error: illegal start %d at depth %d\n", start, startDepth);
+    return false;
+  }
+  int cur = start;
   if (_matrixData[cur] == nullptr && allocateElementAt(cur, false) == nullptr) return false;
 
-  for (int i = 0; i < length; ++i) {
+  for (int i = startDepth; i < length; ++i) {
     const int v = indexVector[i];
     const long long magnitude = v < 0 ? -static_cast<long long>(v) : v;
     if (magnitude > maxIndex) {

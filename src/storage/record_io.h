@@ -22,4 +22,13 @@ inline bool writeInt(FILE* file, int32_t value) { return writeInts(file, &value,
 inline bool readLongLong(FILE* file, int64_t& value) { return zetFreadLongLong(&value, 1, file) == 1; }
 inline bool writeLongLong(FILE* file, int64_t value) { return zetFwriteLongLong(&value, 1, file) == 1; }
 
+// Stores the length of the record that began at `start` (up to the current position) in its first
+// int32 and returns to the end. The length is also handed back in `length`.
+inline bool patchRecordLength(FILE* file, long start, int32_t& length) {
+  const long end = ftell(file);
+  if (end < start) return false;
+  length = static_cast<int32_t>(end - start);
+  return fseek(file, start, SEEK_SET) == 0 && writeInt(file, length) && fseek(file, end, SEEK_SET) == 0;
+}
+
 }  // namespace zet

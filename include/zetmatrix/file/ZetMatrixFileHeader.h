@@ -25,6 +25,12 @@
 #include "zetmatrix/export.h"
 #include "zetmatrix/file/ZetMatrixGlobalParameters.h"
 
+class ZetMatrixBaseInfo;
+
+// Makes a new, uninitialised information record of the level of the matrix that owns the header
+// (its newMatrixInfo); owner is that matrix.
+typedef ZetMatrixBaseInfo* (*ZetUpdateRecordMaker)(const void* owner);
+
 // File identification written into every matrix file (with its terminating zero: 8 bytes).
 inline constexpr char kZetMatrixFileType[8] = "zmatrix";
 // The format version this library writes.
@@ -156,6 +162,21 @@ class ZET_EXPORT ZetMatrixFileHeader {
   // Returns 1, or 0 (flags unchanged) for a negative count or when memory is short.
   int resizeStopFlags(int newCount);
 
+  // ---- appended update records of the origin file ----
+  // Loads the update records appended to the origin file (from offsetToUpdateInfos on) into an
+  // array owned by the header, with records of the matrix's level. Stores their number in *count
+  // (may be null) and returns it; 0 when there are none or the file cannot be read. A second call
+  // keeps the loaded records. At most a bounded number of records is loaded (65536).
+  int readMatrixUpdateInfos(int* count);
+  // Record index of the loaded update records (owned by the header, valid until
+  // deleteMatrixUpdateInfos), or null after a message.
+  ZetMatrixBaseInfo* getMatrixUpdateInfo(int index);
+  // Releases the loaded update records.
+  void deleteMatrixUpdateInfos();
+  // Tells the header how to make records of its matrix's level (the matrix file sets it on every
+  // save and load). Without it, records of the basic level are made.
+  void setUpdateRecordMaker(ZetUpdateRecordMaker maker, const void* owner);
+
   // ---- appended update records (internal; see _matrixInfos) ----
   void* _getMatrixInfos();
   int _getNumberOfMatrixInfos();
@@ -215,4 +236,6 @@ class ZET_EXPORT ZetMatrixFileHeader {
   // matrix's info type, loaded and released by the update-record code. Null and 0 until loaded.
   void* _matrixInfos;
   int _numberOfMatrixInfos;
+  ZetUpdateRecordMaker _updateRecordMaker;
+  const void* _updateRecordOwner;
 };

@@ -206,6 +206,11 @@ class ZET_EXPORT ZetMatrixBase {
   // Walks the vector down from the current root, creating what is missing. On success *last is
   // the position of the vector's element. Shared by the writes of all levels.
   bool writePath(int* indexVector, int length, int* last);
+  // The same walk begun below an element already reached: `start` is the position of the element
+  // of indexVector[0 ... startDepth - 1] (the current root when startDepth is 0). Lets a level
+  // that writes a phrase right after its prefix skip the walk down to the prefix; the writes and
+  // moves are those of writePath.
+  bool writePathFrom(int start, int startDepth, int* indexVector, int length, int* last);
   // Validates a handle for read access: inside the block and at most the maximal stack.
   bool isValidPosition(int position) const;
   // Expands 32/64-bit values into plain indices by the current maximal matrix index.

@@ -60,7 +60,8 @@ class ZET_EXPORT ZetMatrixBaseInfo {
 
   // Setters with rules: 1 accepted, 0 refused (with a message).
   int setAllowLargeIndices(int value);
-  int setCoordinateDimension(int value);
+  // Virtual: a level whose record keeps per-coordinate arrays resizes them here too.
+  virtual int setCoordinateDimension(int value);
   int setMaximalMatrixIndex(int value);
   int setMaxDimOfMatrix(int value);
   int setMatrixType(int type);

@@ -1,0 +1,175 @@
+// ZetMatrixMedium: the medium matrix level, a sequence model on top of the storage engine.
+//
+// Every stored index vector is a phrase of items (C integers per item, C = coordinate dimension).
+// Learning writes every phrase of 1 ... L items of a training sequence (L = the submatrix's
+// maxPhraseLengthForUpdateWithSequence); each write counts, on the phrase's last element, how
+// often it was written, how often the sequence went on after it (writeCountWithSuccessor) and
+// how often it began a sequence (writeCountWithoutPredecessor). Generation continues the kernel
+// sequence of a submatrix by drawing successors in proportion to their write counts.
+//
+// The class reuses the engine of ZetMatrixBase unchanged: the element pool holds 40-byte medium
+// elements, writes go through the shared write walk, relocation moves pointers only (so the
+// counters travel with their records). It owns one ZetMatrixMediumInfo per submatrix.
+//
+// Costs: learning a sequence of n items writes about n x L phrases; each phrase is reached from
+// the element of its prefix (written one pass earlier), so a write costs O(C) steps plus the
+// occasional field move, independent of the phrase length.
+//
+// Returned arrays are new heap arrays released with s_Free unless stated otherwise; returned
+// items (int*) of the generation functions point into working memory of the submatrix and are
+// valid until the next call on the matrix.
+// Not thread-safe: a matrix is used from one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zetmatrix/export.h"
+#include "zetmatrix/model/ZetMatrixMediumElement.h"
+#include "zetmatrix/model/ZetMatrixMediumInfo.h"
+#include "zetmatrix/model/ZetMatrixSequenceIndexVector.h"
+#include "zetmatrix/model/preprocessing.h"
+#include "zetmatrix/storage/ZetMatrixBase.h"
+
+class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
+ public:
+  ZetMatrixMedium();
+  ~ZetMatrixMedium() override;
+
+  // The medium record of the current (or given) submatrix; null when there is none.
+  ZetMatrixMediumInfo* getMatrixMediumInfo() const;
+  ZetMatrixMediumInfo* getMatrixMediumInfo(int matrixID) const;
+  // The medium element at a block position, or null.
+  ZetMatrixMediumElement* getMediumElement(int handle) const;
+
+#define ZET_MEDIUM_INFO_FORWARD(levels, result, failure, name, params, args) \
+  result name params { return getMatrixMediumInfo()->name args; }
+#include "zetmatrix/model/medium_info_forwarding.def"
+#undef ZET_MEDIUM_INFO_FORWARD
+
+  // ---- the successor random generator ----
+  // Advance the generator of the current (or given) submatrix and return the new state.
+  long long getSuccessorRandomValue();
+  long long getSuccessorRandomValue(int matrixID);
+  // Read the state without advancing (0 for an unknown matrix ID).
+  long long getActualSuccessorRandomValue();
+  long long getActualSuccessorRandomValue(int matrixID);
+  void setSuccessorRandomValue(long long state);
+  void setSuccessorRandomValue(int matrixID, long long state);
+  int getSuccessorRandomType();
+  int getSuccessorRandomType(int matrixID);
+  // Stored only while the current submatrix is empty (message otherwise). 1 or 0.
+  int setSuccessorRandomType(int type);
+  int setSuccessorRandomType(int matrixID, int type);
+
+  // ---- writing and reading with the medium counters ----
+  using ZetMatrixBase::readMatrixData;
+  using ZetMatrixBase::writeMatrixData;
+  // Writes the vector: writeCount + 1, value, writeCountWithSuccessor + 1 unless endsSequence,
+  // writeCountWithoutPredecessor + 1 when startsSequence (numberOfStartElements + 1 when it
+  // becomes 1). 1 success, 0 failure.
+  int writeMatrixData(int* indexVector, int length, long long value, char startsSequence, char endsSequence);
+  // The value and the three counters of a vector; all 0 when it does not exist.
+  long long readMatrixData(int* indexVector, int length, int* existence, int* writeCount,
+                           int* writeCountWithSuccessor, int* writeCountWithoutPredecessor);
+
+  // ---- preprocessing (the current submatrix's type; see preprocessing.h) ----
+  int* getPreProcessedSequenceFromOriginalSequence(int* sequence, int length, int* newLength);
+  long long* getLongLongPreProcessedSequenceFromOriginalSequence(long long* sequence, int length, int* newLength);
+  long long* getLongLongPreProcessedSequenceFromOriginalIntSequence(int* sequence, int length, int* newLength);
+  // The original item of one preprocessed item, computed in place in `item`, with the original
+  // kernel as the preceding items. Null when it cannot be inverted.
+  int* getNextOriginalObjexFromPreProcessedObjex(int* item);
+  // The same with the preceding items taken from originalObjex, the last of them at `index`.
+  int* getNextOriginalObjexFromPreProcessedObjexAndOriginalSequence(int** originalObjex, int index, int length,
+                                                                     int* item);
+  // Rebuilds the original items of a preprocessed objex sequence (see the model README).
+  int** getOriginalObjexSequenceFromPreProcessedObjexSequence(int** original, int originalCount, int capacity,
+                                                              int** preprocessed, int preprocessedCount,
+                                                              int* newCount, int inPlace);
+  int* getOriginalSequenceFromPreProcessedSequence(int* preprocessed, int preprocessedLength, int capacity,
+                                                   int* original, int originalLength, int* newLength, int inPlace);
+  int** getObjexSequenceFromFlatSequence(int* flat, int length, int* count);
+  int* getFlatSequenceFromObjexSequence(int** objex, int count, int* length);
+  // One preprocessing level forward or back on a container; a new container (delete with
+  // deleteZetMatrixSequenceIndexVector) or null.
+  ZetMatrixSequenceIndexVector* getPreProcessedZetIndexVectorFromOriginalIndexVector(
+      ZetMatrixSequenceIndexVector* vector);
+  ZetMatrixSequenceIndexVector* getOriginalZetIndexVectorFromPreprocessedIndexVector(
+      ZetMatrixSequenceIndexVector* vector);
+
+  // ---- learning ----
+  int checkSettingsForUpdateMatrixWithSequence(int coordinateDimension, int preProcessingType, int allowLargeIndices,
+                                               int matrixType);
+  int updateMatrixWithCombinedSequence(int* sequence, int length, int matrixType, int coordinateDimension,
+                                       int preProcessingType, int allowLargeIndices);
+  int updateMatrixWithCombinedSequenceDebug(int* sequence, int length, int matrixType, int coordinateDimension,
+                                            int preProcessingType, int allowLargeIndices, int* numberOfPhrases,
+                                            int* numberOfExistingPhrases, int** phraseLengths,
+                                            int** signedPhraseLengths, int*** phrases);
+  int updateMatrixWithSequence(int matrixType, int coordinateDimension, int* sequence, int length);
+  int updateMatrixWith2DimSequence(int matrixType, int preProcessingType, int* first, int* second, int n);
+  int updateMatrixWithLongINTSequence(int* sequence, int n);
+  int updateMatrixWithLongINTSequenceExt(int* sequence, int n, int matrixType, int coordinateDimension,
+                                         int preProcessingType, int allowLargeIndices);
+  int isDeterminedMatrixData(int* indexVector, int length);
+  int isRuleMatrixData(int handle);
+  void printPhraseProbabilities(int* indexVector, int length, int minimumDebugLevel);
+
+  // ---- kernel sequence ----
+  int resetKernelSequence(int mode);
+  int initializeKernelSequenceWithPreProcessedSequence(int* sequence, int length);
+  int initializeKernelSequenceWithOriginalSequence(int* sequence, int length, int setInitialValues);
+  int* getSuccessorHandlesFromKernelHandle(int* n);
+  int* getTrueRootSuccessorHandlesFromKernelHandle(int* n);
+  int getNumberOfSuccessorsFromKernelHandle();
+  int updateAndGetMatrixKernelHandle();
+
+  // ---- generation ----
+  int* getNextPreProcessedObjectItemFromMatrix(int successorIndex, int updateKernel, int successorMethod,
+                                               int trueStartItemMode, double* probability, double* stopProbability,
+                                               int* handle);
+  int* getNextOriginalObjectItemFromMatrix(int successorIndex, int updateKernel, int successorMethod,
+                                           double* probability, double* stopProbability, int* handle);
+  int* getFirstOriginalObjectItemFromMatrix(int successorIndex, int updateKernel, int successorMethod,
+                                            double* probability, double* stopProbability, int* handle);
+  int* readObjexFromMatrix(double* probability, double* stopProbability);
+  int* readObjexAndHandleFromMatrix(double* probability, double* stopProbability, int* handle);
+  int* readObjexFromMatrixForSuccessorIndex(int successorIndex, int updateKernel, double* probability,
+                                            double* stopProbability);
+  int* readObjexAndHandleFromMatrixForSuccessorIndex(int successorIndex, int updateKernel, double* probability,
+                                                     double* stopProbability, int* handle);
+  void dbPrintSuccessorObjex(int* item);
+
+ protected:
+  explicit ZetMatrixMedium(size_t elementSize);
+  ZetMatrixBaseInfo* newMatrixInfo() const override;
+
+  // The medium write begun below the element of the vector's first startDepth values (see
+  // writePathFrom); *position receives the element's position.
+  int writeMediumFrom(int start, int startDepth, int* indexVector, int length, long long value, char startsSequence,
+                      char endsSequence, int* position);
+
+ private:
+  // Existence (codes of existMatrixData) of the `count` values below the element at `start`;
+  // *reached receives the element's position when it exists.
+  int existBelow(int start, const int* values, int count, int* reached);
+  int learnPhrases(int* sequence, int length, int coordinateDimension, int* numberOfPhrases,
+                   int* numberOfExistingPhrases, int** phraseLengths, int** signedPhraseLengths, int*** phrases);
+  int* chooseOriginalItem(bool first, int successorIndex, int updateKernel, int successorMethod, double* probability,
+                          double* stopProbability, int* handle);
+  int* generationStep(int successorIndex, int updateKernel, bool automatic, double* probability,
+                      double* stopProbability, int* handle);
+  bool appendPreprocessedToKernel(const int* item);
+  bool appendOriginalToKernel(const int* item);
+
+  // Working memory of the generation functions (the returned items point here).
+  int _itemBuffer[64];
+};
+
+// Factories of the medium level: header of matrix info type 1, a cleared medium root element and
+// an initialised medium record per submatrix. The host owns the result (deleteMatrixMedium).
+ZET_EXPORT ZetMatrixMedium* createAndInitMatrixMedium();
+ZET_EXPORT ZetMatrixMedium* createAndInitMatrixMediumWithDebugParameters(int debugOutputDevice, int debugLevel,
+                                                                         char* debugDirectory);
+ZET_EXPORT void deleteMatrixMedium(ZetMatrixMedium* matrix);  // null ignored

@@ -1,0 +1,10 @@
+// The sequence model: the medium matrix level with learning and generation, its element and
+// information record, preprocessing and the sequence container, with their flat functions.
+#pragma once
+
+#include "zetmatrix/model/ZetMatrixMedium.h"
+#include "zetmatrix/model/ZetMatrixMediumElement.h"
+#include "zetmatrix/model/ZetMatrixMediumInfo.h"
+#include "zetmatrix/model/ZetMatrixSequenceIndexVector.h"
+#include "zetmatrix/model/preprocessing.h"
+#include "zetmatrix/model/sequence_vector_flat.h"

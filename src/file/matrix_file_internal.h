@@ -1,0 +1,77 @@
+// Internal pieces of the matrix file shared by the save, the load and the update records.
+//
+// File sections in order: the 2204-byte header, numberOfMatrices information records, the
+// element section (block positions 0 ... maximalStack: an occupied position is its element
+// record, a maximal run of k empty positions is the single int32 -k), and the appended update
+// records when the header's offsetToUpdateInfos is not 0. See src/file/README.md.
+// Not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "zetmatrix/storage/ZetMatrixBaseElement.h"
+
+namespace zet {
+class ElementPool;
+}
+
+namespace zet_file {
+
+// Limits that keep a hostile file from asking for absurd allocations or walks. The defaults
+// admit every file this library can write; the fuzz target lowers them so that a run explores
+// structure instead of paging memory.
+struct MatrixFileLimits {
+  int maxBlockSize;         // positions of the element block (the engine never grows beyond it)
+  int maxSubmatrices;       // maxNumberOfMatrices of a file
+  int maxAppendedRecords;   // appended update records loaded by readMatrixUpdateInfos
+};
+MatrixFileLimits& matrixFileLimits();
+
+// Matrix level of an element size: 32 bytes basic (0), 40 medium (1), 48 full (2); -1 otherwise.
+int levelOfElementSize(size_t elementSize);
+// Bytes of one element record written at a record level (0, 1, 2).
+inline size_t recordSizeOfLevel(int level) { return 32 + 8 * static_cast<size_t>(level); }
+
+// Writes the element section for positions 0 ... stack of block (which holds at least stack + 1
+// positions). Records are the first recordSize bytes of each element. *elementCount receives the
+// number of element records written. Returns false on a write error.
+bool writeElementSection(FILE* file, ZetMatrixBaseElement* const* block, int stack, size_t recordSize,
+                         long long* elementCount);
+
+enum class SectionStatus {
+  kOk,
+  kEndOfFile,        // the file ended before position stack was reached
+  kRunBeyondStack,   // a run of empty positions reaches past position stack
+  kOutOfMemory,
+};
+struct SectionResult {
+  SectionStatus status;
+  int position;             // where reading stopped
+  long long elementCount;   // element records read
+  long long bytesConsumed;  // bytes of the section read from the file start position
+};
+// Reads the element section into block (stack + 1 positions, all empty). Each element comes from
+// pool (records of elementSize bytes, zero-filled) and receives the first recordSize bytes of its
+// record (recordSize <= elementSize). On failure the elements placed so far stay in block; the
+// caller releases them. Leaves the file positioned right after the section on success.
+SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int stack, size_t recordSize,
+                                 zet::ElementPool* pool);
+
+// Checks that the elements of block form the tree the storage engine relies on: every non-root
+// element hangs in the field of exactly one parent reached from a root (0 ... roots - 1), fields
+// keep one base and ascending positions with matching back links, no path is deeper than maxDepth,
+// and no occupied position is left unreachable. Walks iteratively with an explicit stack. Returns
+// true when sound; otherwise writes a short description into problem (size bytes).
+bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth, char* problem,
+                         size_t size);
+
+// Creates the temporary file that keeps the appended update records of a matrix, opened for
+// update in binary mode, and writes its path into name (size bytes). Null after a message when it
+// cannot be created.
+FILE* createUpdateInfoFile(char* name, size_t size);
+// Copies everything from the current position of from to the end onto to. False on an error.
+bool copyToEnd(FILE* from, FILE* to);
+
+}  // namespace zet_file

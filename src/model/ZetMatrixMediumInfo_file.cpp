@@ -1,0 +1,275 @@
+// File form of the medium information record: the basic record, then (little-endian)
+//   4 ints   updateIndex, isPhraseMatrix, totalLengthOfAllUpdateSequences, preProcessingType
+//   256 B    nameOfUpdateFile
+//   10 ints  lengthOfUpdateSequence ... internalLengthOfKernelPreProcessedSequence
+//   9 ints   kernelMatrixHandle ... includeOverdeterminedRules
+//   1 int    isOverDetermined                        (files of software version above 88)
+//   1 int    addUpdateInfo
+//   2 ints   addSequenceToUpdateInfo, ...Mode         (above 104)
+//   8 B      successorRandomValue
+//   3 ints   successorRandomType, midiTimeSignatureNom, midiTimeSignatureDenom
+//   6 ints   midiSubType ... musicStyle
+//   16 B     midiChannelFilterArray
+//   1 int    language
+//   10 ints  ocron and gocron parameters             (above 111)
+//   3 x      flag + D ints: rules, unique rules, write elements per dimension
+//   2 x      flag + C x L ints: original and preprocessed kernel, coordinate after coordinate
+//   flag + U x B bytes: the packed update sequence (only when stored with the sequence)
+// The record length in the first field of the basic record is patched at the end.
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "model/kernel_arrays.h"
+#include "storage/int_array.h"
+#include "storage/record_io.h"
+#include "zetmatrix/frame/debug.h"
+#include "zetmatrix/frame/random.h"
+#include "zetmatrix/model/ZetMatrixMediumInfo.h"
+
+using zet::readInt;
+using zet::readInts;
+using zet::writeInt;
+using zet::writeInts;
+
+namespace {
+// Kernel lengths beyond this are taken as damage (a kernel never grows past the longest phrase).
+constexpr int kMaxKernelLength = 1 << 20;
+
+long remainingBytes(FILE* file) {
+  const long here = ftell(file);
+  if (here < 0 || fseek(file, 0, SEEK_END) != 0) return -1;
+  const long end = ftell(file);
+  if (fseek(file, here, SEEK_SET) != 0) return -1;
+  return end - here;
+}
+
+bool writeBytes(FILE* file, const void* bytes, size_t count) { return fwrite(bytes, 1, count, file) == count; }
+bool readBytes(FILE* file, void* bytes, size_t count) { return fread(bytes, 1, count, file) == count; }
+}  // namespace
+
+int ZetMatrixMediumInfo::writeUpdateInfo(FILE* file, int withSequence) {
+  if (file == nullptr) return -1;
+  const long start = ftell(file);
+  if (ZetMatrixBaseInfo::writeUpdateInfo(file, withSequence) != 1) return -1;
+  const int32_t first[4] = {_updateIndex, _isPhraseMatrix, _totalLengthOfAllUpdateSequences, _preProcessingType};
+  bool ok = writeInts(file, first, 4) && writeBytes(file, _nameOfUpdateFile, kZetNameOfUpdateFileSize);
+  const int32_t lengths[10] = {_lengthOfUpdateSequence,       _maxPhraseLengthForUpdateWithSequence,
+                               _numberOfRuleElements,         _numberOfUniqueRuleElements,
+                               _numberOfOverDeterminedRules,  _numberOfStartElements,
+                               _lengthOfKernelOriginalSequence, _lengthOfKernelPreProcessedSequence,
+                               _internalLengthOfKernelOriginalSequence, _internalLengthOfKernelPreProcessedSequence};
+  const int32_t generation[9] = {_kernelMatrixHandle, _useStartOfSequence, _useEndOfSequence,
+                                 _usePhrasesForUpdateMatrixWithLongANSIText, _skillOutputLevel, _successorMethod,
+                                 _restartWithTrueStartItem, _enableStopItem, _includeOverdeterminedRules};
+  const int32_t updateFlags[4] = {_isOverDetermined, _addUpdateInfo, _addSequenceToUpdateInfo,
+                                  _addSequenceToUpdateInfoMode};
+  const int32_t timing[3] = {_successorRandomType, _midiTimeSignatureNom, _midiTimeSignatureDenom};
+  const int32_t midi[6] = {_midiSubType, _midiSoundID, _midiNoteOnQuantization, _midiDurationQuantization,
+                           _midiTrackAnalyze, _musicStyle};
+  const int32_t codes[10] = {
+#define ZET_X(Name, member, fallback) member,
+      ZET_MEDIUM_CODE_PARAMETERS(ZET_X)
+#undef ZET_X
+  };
+  ok = ok && writeInts(file, lengths, 10) && writeInts(file, generation, 9) && writeInts(file, updateFlags, 4) &&
+       zet::writeLongLong(file, _successorRandomValue) && writeInts(file, timing, 3) && writeInts(file, midi, 6) &&
+       writeBytes(file, _midiChannelFilterArray, 16) && writeInt(file, _language) && writeInts(file, codes, 10);
+  for (int32_t* array : {_rulesInDimension, _uniqueRulesInDimension, _writeElementsInDimension}) {
+    const int32_t flag = (_currentDimension > 0 && array != nullptr) ? 1 : 0;
+    ok = ok && writeInt(file, flag);
+    if (ok && flag) ok = writeInts(file, array, static_cast<size_t>(_currentDimension));
+  }
+  const int coordinates = _kernelCoordinates;
+  for (int part = 0; part < 2; ++part) {
+    int32_t** kernel = part == 0 ? _kernelOriginalSequence : _kernelPreProcessedSequence;
+    const int length = part == 0 ? _lengthOfKernelOriginalSequence : _lengthOfKernelPreProcessedSequence;
+    const int32_t flag = (length > 0 && coordinates > 0 && kernel != nullptr) ? 1 : 0;
+    ok = ok && writeInt(file, flag);
+    for (int c = 0; ok && flag && c < coordinates; ++c) ok = writeInts(file, kernel[c], static_cast<size_t>(length));
+  }
+  const int itemBytes = getBytesPerUpdateItem();
+  const int32_t sequenceFlag =
+      (withSequence == 1 && _updateSequence != nullptr && _lengthOfUpdateSequence > 0 && itemBytes > 0) ? 1 : 0;
+  ok = ok && writeInt(file, sequenceFlag);
+  if (ok && sequenceFlag)
+    ok = writeBytes(file, _updateSequence, static_cast<size_t>(_lengthOfUpdateSequence) * itemBytes);
+  if (!ok) {
+    dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
+    return -1;
+  }
+  if (!zet::patchRecordLength(file, start, _updateInfoSize)) {
+    dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
+    return -1;
+  }
+  return 1;
+}
+
+int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
+  if (file == nullptr) return -1;
+  // A record that was never initialised owns no arrays worth keeping (its pointers are taken as
+  // absent); an initialised one keeps them to be resized below.
+  if (!isInitialized()) {
+    _rulesInDimension = _uniqueRulesInDimension = _writeElementsInDimension = nullptr;
+    _kernelOriginalSequence = _kernelPreProcessedSequence = _kernelOriginalSequenceInitialValues = nullptr;
+    _updateSequence = nullptr;
+    _kernelCoordinates = 0;
+  }
+  // The kernel arrays are rebuilt for the coordinate dimension read below.
+  releaseKernelArrays();
+  if (ZetMatrixBaseInfo::readUpdateInfo(file, withSequence) != 1) return -1;
+
+  setMediumDefaults(_matrixID);
+  _maxPhraseLengthForUpdateWithSequence = 0;
+  _kernelMatrixHandle = 0;
+  _skillOutputLevel = 64;
+  _isOverDetermined = 0;
+  _addUpdateInfo = _addSequenceToUpdateInfo = _addSequenceToUpdateInfoMode = 0;
+  const int capacity = _internalCurrentDimension;
+  for (int32_t** array : {&_rulesInDimension, &_uniqueRulesInDimension, &_writeElementsInDimension}) {
+    int32_t* fresh = zet::resizeIntArray(*array, 0, capacity, 0);
+    if (fresh == nullptr) return -1;
+    for (int d = 0; d < capacity; ++d) fresh[d] = 0;
+    *array = fresh;
+  }
+  if (_updateInfoType == 0) {
+    if (!allocateKernelArrays()) return -1;
+    _hasBeenChanged = 0;
+    return 1;
+  }
+  const int version = _softwareVersion;
+  int32_t first[4];
+  if (!readInts(file, first, 4) || !readBytes(file, _nameOfUpdateFile, kZetNameOfUpdateFileSize)) return -1;
+  _nameOfUpdateFile[kZetNameOfUpdateFileSize - 1] = '\0';
+  if (static_cast<unsigned>(first[1]) > 1) {
+    dbPrintf(0, "ReadMatrixInfo:Illegal value for IsPhraseMatrix\n");
+    return -1;
+  }
+  _updateIndex = first[0];
+  _isPhraseMatrix = first[1];
+  _totalLengthOfAllUpdateSequences = first[2];
+  _preProcessingType = first[3];
+  int32_t lengths[10];
+  if (!readInts(file, lengths, 10)) return -1;
+  _lengthOfUpdateSequence = lengths[0];
+  _maxPhraseLengthForUpdateWithSequence = lengths[1];
+  _numberOfRuleElements = lengths[2];
+  _numberOfUniqueRuleElements = lengths[3];
+  _numberOfOverDeterminedRules = lengths[4];
+  _numberOfStartElements = lengths[5];
+  _lengthOfKernelOriginalSequence = lengths[6];
+  _lengthOfKernelPreProcessedSequence = lengths[7];
+  _internalLengthOfKernelOriginalSequence = lengths[8];
+  _internalLengthOfKernelPreProcessedSequence = lengths[9];
+  if (_lengthOfKernelOriginalSequence < 0 || _lengthOfKernelOriginalSequence > kMaxKernelLength ||
+      _lengthOfKernelPreProcessedSequence < 0 || _lengthOfKernelPreProcessedSequence > kMaxKernelLength ||
+      _internalLengthOfKernelOriginalSequence < 0 || _internalLengthOfKernelOriginalSequence > 2 * kMaxKernelLength ||
+      _internalLengthOfKernelPreProcessedSequence < 0 ||
+      _internalLengthOfKernelPreProcessedSequence > 2 * kMaxKernelLength || _lengthOfUpdateSequence < 0) {
+    dbPrintf(0, "readUpdateInfo: illegal kernel lengths in record of matrixID %d\n", _matrixID);
+    return -1;
+  }
+  int32_t generation[9];
+  if (!readInts(file, generation, 9)) return -1;
+  _kernelMatrixHandle = generation[0];
+  _useStartOfSequence = generation[1];
+  _useEndOfSequence = generation[2];
+  _usePhrasesForUpdateMatrixWithLongANSIText = generation[3];
+  _skillOutputLevel = generation[4];
+  _successorMethod = generation[5];
+  _restartWithTrueStartItem = generation[6];
+  _enableStopItem = generation[7];
+  _includeOverdeterminedRules = generation[8];
+  int32_t v = 0;
+  if (version > 88) {
+    if (!readInt(file, v)) return -1;
+    _isOverDetermined = v;
+  }
+  if (!readInt(file, v)) return -1;
+  _addUpdateInfo = v;
+  if (version > 104) {
+    int32_t pair[2];
+    if (!readInts(file, pair, 2)) return -1;
+    _addSequenceToUpdateInfo = pair[0];
+    _addSequenceToUpdateInfoMode = pair[1];
+  }
+  int64_t random = 0;
+  int32_t timing[3], midi[6];
+  if (!zet::readLongLong(file, random) || !readInts(file, timing, 3) || !readInts(file, midi, 6) ||
+      !readBytes(file, _midiChannelFilterArray, 16) || !readInt(file, v))
+    return -1;
+  _successorRandomValue = random;
+  _successorRandomType = timing[0];
+  _midiTimeSignatureNom = timing[1];
+  _midiTimeSignatureDenom = timing[2];
+  _midiSubType = midi[0];
+  _midiSoundID = midi[1];
+  _midiNoteOnQuantization = midi[2];
+  _midiDurationQuantization = midi[3];
+  _midiTrackAnalyze = midi[4];
+  _musicStyle = midi[5];
+  _language = v;
+  if (version > 111) {
+    int32_t codes[10];
+    if (!readInts(file, codes, 10)) return -1;
+    int k = 0;
+#define ZET_X(Name, member, fallback) member = codes[k++];
+    ZET_MEDIUM_CODE_PARAMETERS(ZET_X)
+#undef ZET_X
+  }
+  for (int32_t* array : {_rulesInDimension, _uniqueRulesInDimension, _writeElementsInDimension}) {
+    if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return -1;
+    if (v == 1 && _currentDimension > 0 && !readInts(file, array, static_cast<size_t>(_currentDimension))) return -1;
+  }
+
+  // Capacities keep room to grow (the golden ratio above the stored length).
+  const int neededOriginal = static_cast<int>(kZetGrowthFactor * _lengthOfKernelOriginalSequence);
+  if (_internalLengthOfKernelOriginalSequence < neededOriginal) {
+    dbPrintf(0, "ReadUpdateInfo:_internalLengthOfKernelOriginalSequence < _lengthOfKernelOriginalSequence: %d<->%d\n",
+             _internalLengthOfKernelOriginalSequence, _lengthOfKernelOriginalSequence);
+    _internalLengthOfKernelOriginalSequence = neededOriginal;
+  }
+  const int neededPre = static_cast<int>(kZetGrowthFactor * _lengthOfKernelPreProcessedSequence);
+  if (_internalLengthOfKernelPreProcessedSequence < neededPre) {
+    dbPrintf(0,
+             "ReadUpdateInfo:_internalLengthOfKernelPreProcessedSequence < _lengthOfKernelPreProcessedSequence: "
+             "%d<->%d\n",
+             _internalLengthOfKernelPreProcessedSequence, _lengthOfKernelPreProcessedSequence);
+    _internalLengthOfKernelPreProcessedSequence = neededPre;
+  }
+  if (_internalLengthOfKernelOriginalSequence < 1) _internalLengthOfKernelOriginalSequence = kZetDefaultKernelLength;
+  if (_internalLengthOfKernelPreProcessedSequence < 1)
+    _internalLengthOfKernelPreProcessedSequence = kZetDefaultKernelLength;
+  if (!allocateKernelArrays()) return -1;
+  const int coordinates = _kernelCoordinates;
+  for (int part = 0; part < 2; ++part) {
+    int32_t** kernel = part == 0 ? _kernelOriginalSequence : _kernelPreProcessedSequence;
+    const int length = part == 0 ? _lengthOfKernelOriginalSequence : _lengthOfKernelPreProcessedSequence;
+    if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return -1;
+    if (v != 1 || coordinates == 0) continue;
+    if (remainingBytes(file) < 4L * coordinates * length) return -1;
+    for (int c = 0; c < coordinates; ++c)
+      if (!readInts(file, kernel[c], static_cast<size_t>(length))) return -1;
+  }
+  for (int c = 0; c < coordinates; ++c)
+    std::memcpy(_kernelOriginalSequenceInitialValues[c], _kernelOriginalSequence[c],
+                sizeof(int32_t) * static_cast<size_t>(_lengthOfKernelOriginalSequence));
+
+  if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return -1;
+  if (v == 1) {
+    const long long bytes = static_cast<long long>(_lengthOfUpdateSequence) * getBytesPerUpdateItem();
+    const long left = remainingBytes(file);
+    if (bytes <= 0 || left < 0 || bytes > left) {
+      dbPrintf(0, "readUpdateInfo: update sequence of matrixID %d is longer than the file\n", _matrixID);
+      return -1;
+    }
+    if (withSequence == 1) {
+      _updateSequence = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)));
+      if (_updateSequence == nullptr || !readBytes(file, _updateSequence, static_cast<size_t>(bytes))) return -1;
+    } else if (fseek(file, static_cast<long>(bytes), SEEK_CUR) != 0) {
+      return -1;
+    }
+  }
+  _hasBeenChanged = 0;
+  return 1;
+}

@@ -1,0 +1,408 @@
+// Learning: the settings check, the phrase writes of one training sequence and the training run.
+//
+// Phrases are written shortest first (all of length 1 by start position, then all of length 2,
+// ...), each with existence test, optional determination test and medium write. A phrase of
+// length k is reached from the element of its prefix (the same start, length k - 1), whose
+// position was recorded when the prefix was written one pass earlier: the walk then covers only
+// the last item, so a write costs the same at every length. A recorded position is trusted only
+// while the block still holds the prefix's element record there (field moves shift elements to
+// other positions; records never move while allocated); otherwise the phrase is walked from the
+// root. Either way the writes and field moves are exactly those of walking every phrase from the
+// root, so counters and block layout do not depend on the shortcut.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "model/medium_internal.h"
+#include "zetmatrix/frame/debug.h"
+#include "zetmatrix/frame/progress.h"
+
+namespace {
+
+long long firstPhraseNumberOfLength(int k, int n) {
+  // Phrases of lengths 1 ... k - 1: sum over j of (n - j + 1).
+  const long long shorter = k - 1;
+  return shorter * n - shorter * (shorter - 1) / 2;
+}
+
+std::string phraseText(const int* phrase, int length) {
+  std::string text;
+  if (zetGetGlobalDebugLevel() > 7) {
+    char number[16];
+    for (int i = 0; i < length; ++i) {
+      std::snprintf(number, sizeof number, "%d,", phrase[i]);
+      text += number;
+    }
+  }
+  return text;
+}
+
+// Working memory of one learning call, released on every exit.
+struct PhraseTables {
+  int* lengths = nullptr;
+  int* signedLengths = nullptr;
+  int** phrases = nullptr;
+  long long count = 0;
+  ~PhraseTables() {
+    std::free(lengths);
+    std::free(signedLengths);
+    if (phrases != nullptr)
+      for (long long i = 0; i < count; ++i) std::free(phrases[i]);
+    std::free(phrases);
+  }
+};
+
+}  // namespace
+
+int ZetMatrixMedium::checkSettingsForUpdateMatrixWithSequence(int coordinateDimension, int preProcessingType,
+                                                              int allowLargeIndices, int matrixType) {
+  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
+  if (info == nullptr) return 0;
+  const bool hasElements = info->getNumberOfMatrixElements() > 0;
+  auto mismatch = [&](const char* message, int current, const char* overwritten) -> bool {
+    dbPrintf(0, message, current);
+    if (hasElements) return false;
+    dbPrintf(0, "%s", overwritten);
+    return true;
+  };
+  if (info->getIsPhraseMatrix() != 1) {
+    if (!mismatch("actual setting for isPhraseMatrix is illegal %d\n", info->getIsPhraseMatrix(),
+                  "value for isPhraseMatrix overwritten, because matrix is empty. Can continue processing...\n"))
+      return 0;
+    info->setIsPhraseMatrix(1);
+  }
+  if (info->getCoordinateDimension() != coordinateDimension) {
+    if (!mismatch("actual coordinateDimension is illegal %d\n", info->getCoordinateDimension(),
+                  "value for coordinateDimension overwritten, because matrix is empty. Can continue processing...\n"))
+      return 0;
+    if (info->getAllowLargeIndices() > 0) info->setAllowLargeIndices(0);
+    if (!info->setCoordinateDimension(coordinateDimension)) return 0;
+  }
+  if (info->getPreProcessingType() != preProcessingType) {
+    if (!mismatch("actual setting for preProcessingType is illegal %d\n", info->getPreProcessingType(),
+                  "value for preprocessingType overwritten, because matrix is empty. Can continue processing...\n"))
+      return 0;
+    info->setPreProcessingType(preProcessingType);
+  }
+  if (info->getAllowLargeIndices() != allowLargeIndices) {
+    if (!mismatch("actual setting for allowLargeIndices is illegal %d\n", info->getAllowLargeIndices(),
+                  "value for allowLargeIndices overwritten, because matrix is empty. Can continue processing...\n"))
+      return 0;
+    if (!info->setAllowLargeIndices(allowLargeIndices)) return 0;
+  }
+  if (info->getMemIsReadOnly() == 1) {
+    if (!mismatch("actual setting for memIsReadOnly is illegal %d\n", info->getMemIsReadOnly(),
+                  "value for memIsReadOnly overwritten, because matrix is empty. Can continue processing...\n"))
+      return 0;
+    info->setMemIsReadOnly(0);
+  }
+  if (info->getIsFinalized() == 1) {
+    dbPrintf(0, "warning: actual setting for isFinalized is illegal; %d\n", info->getIsFinalized());
+    if (!hasElements) {
+      dbPrintf(0, "value for isFinalized overwritten, because matrix is empty. Can continue processing...\n");
+      info->setIsFinalized(0);
+    }
+  }
+  if (info->getMatrixType() != matrixType) {
+    if (!mismatch("actual setting for matrixType is illegal %d\n", info->getMatrixType(),
+                  "value for matrixType overwritten, because matrix is empty. Can continue processing...\n"))
+      return 0;
+    info->setMatrixType(matrixType);
+  }
+  return 1;
+}
+
+int ZetMatrixMedium::updateMatrixWithCombinedSequence(int* sequence, int length, int matrixType,
+                                                      int coordinateDimension, int preProcessingType,
+                                                      int allowLargeIndices) {
+  return updateMatrixWithCombinedSequenceDebug(sequence, length, matrixType, coordinateDimension, preProcessingType,
+                                               allowLargeIndices, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+int ZetMatrixMedium::updateMatrixWithCombinedSequenceDebug(int* sequence, int length, int matrixType,
+                                                           int coordinateDimension, int preProcessingType,
+                                                           int allowLargeIndices, int* numberOfPhrases,
+                                                           int* numberOfExistingPhrases, int** phraseLengths,
+                                                           int** signedPhraseLengths, int*** phrases) {
+  if (numberOfPhrases) *numberOfPhrases = 0;
+  if (numberOfExistingPhrases) *numberOfExistingPhrases = 0;
+  const bool wantTables = phraseLengths != nullptr && signedPhraseLengths != nullptr && phrases != nullptr;
+  if (phraseLengths) *phraseLengths = nullptr;
+  if (signedPhraseLengths) *signedPhraseLengths = nullptr;
+  if (phrases) *phrases = nullptr;
+  if (getMatrixMediumInfo() == nullptr) return 0;
+  if (sequence == nullptr || length <= 0) {
+    dbPrintf(0, "warning from updateMatrixWithCombinedSequence: original Sequence is empty!\n");
+    return 0;
+  }
+  if (!checkSettingsForUpdateMatrixWithSequence(coordinateDimension, preProcessingType, allowLargeIndices, matrixType))
+    return 0;
+  return learnPhrases(sequence, length, coordinateDimension, numberOfPhrases, numberOfExistingPhrases,
+                      wantTables ? phraseLengths : nullptr, wantTables ? signedPhraseLengths : nullptr,
+                      wantTables ? phrases : nullptr);
+}
+
+int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberOfPhrases,
+                                  int* numberOfExistingPhrases, int** phraseLengthsOut, int** signedLengthsOut,
+                                  int*** phrasesOut) {
+  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
+  const bool includeOverdetermined = info->getIncludeOverdeterminedRules() != 0;
+  const bool useEnd = info->getUseEndOfSequence() == 1;
+  const bool useStart = info->getUseStartOfSequence() == 1;
+
+  int processedLength = 0;
+  int* processed = getPreProcessedSequenceFromOriginalSequence(sequence, length, &processedLength);
+  const int n = processed != nullptr ? processedLength / c : 0;
+  if (n <= 0) {
+    std::free(processed);
+    dbPrintf(0, "warning from updateMatrixWithCombinedSequence: preprocessed sequence is empty!\n");
+    return 0;
+  }
+  if (zetGetGlobalDebugLevel() >= 5 && info->getMatrixType() == zet::kMatrixTypeText &&
+      zetGetGlobalDebugOutputDevice() != 0) {
+    dbPrintf(5, "\nPOSTP SEQ: ");
+    for (int i = 0; i < processedLength; ++i) {
+      if (processed[i] >= 256 || processed[i] < 0) {
+        dbPrintf(5, "ANSI data out of range!\n");
+        break;
+      }
+      dbPrintf(5, "%c", static_cast<char>(processed[i]));
+    }
+    dbPrintf(5, "\n");
+  }
+
+  // The root counts every learned sequence and all its items as successors of the empty context.
+  const int root = _currentMatrixID;
+  if (_matrixData[root] == nullptr && allocateElementAt(root, false) == nullptr) {
+    std::free(processed);
+    return -2;
+  }
+  auto* rootElement = static_cast<ZetMatrixMediumElement*>(_matrixData[root]);
+  rootElement->_writeCountWithSuccessor += n;
+  rootElement->_writeCount += 1;
+
+  const int maxPhrase = info->getMaxPhraseLengthForUpdateWithSequence();
+  const int phraseItems = n < maxPhrase ? n : maxPhrase;
+  const long long total = static_cast<long long>(n) * phraseItems -
+                          static_cast<long long>(phraseItems) * (phraseItems - 1) / 2;
+  PhraseTables tables;
+  const bool keepTables = phrasesOut != nullptr;
+  const bool needSigned = keepTables || !includeOverdetermined;
+  bool allocated = true;
+  if (needSigned) {
+    tables.signedLengths = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(total > 0 ? total : 1)));
+    allocated = tables.signedLengths != nullptr;
+  }
+  if (allocated && keepTables) {
+    tables.lengths = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(total)));
+    tables.phrases = static_cast<int**>(std::calloc(static_cast<size_t>(total), sizeof(int*)));
+    allocated = tables.lengths != nullptr && tables.phrases != nullptr;
+    tables.count = tables.phrases ? total : 0;
+  }
+  // Where the phrase of each start position ended one pass earlier, and the record found there.
+  std::vector<int> prefixPosition;
+  std::vector<ZetMatrixBaseElement*> prefixRecord;
+  if (allocated) {
+    try {
+      prefixPosition.assign(static_cast<size_t>(n), -1);
+      prefixRecord.assign(static_cast<size_t>(n), nullptr);
+    } catch (...) {
+      allocated = false;
+    }
+  }
+  if (!allocated) {
+    dbPrintf(0, "updateMatrixWithCombinedSeq: Cannot alloc values!\n");
+    std::free(processed);
+    return -2;
+  }
+
+  const bool reportProgress = updateProgressBarCallBackFunction != nullptr;
+  const int progressTotal = c * phraseItems;
+  if (reportProgress)
+    std::snprintf(globalProgressData.text, sizeof globalProgressData.text,
+                  "updateMatrixWithCombinedSequence with %d items...", progressTotal);
+  const int progressStep = progressTotal / 100 > 1 ? progressTotal / 100 : 1;
+  int nextThreshold = 0;
+  const bool verbose = zetGetGlobalDebugLevel() >= 8;
+  const int maxDim = info->getMaxDimOfMatrix();
+  int existing = 0;
+  int result = 1;
+
+  for (int k = 1; k <= phraseItems && result == 1; ++k) {
+    if (reportProgress && c * (k - 1) >= nextThreshold) {
+      matrixProgressDisplay(c * (k - 1), progressTotal);
+      while (nextThreshold <= c * (k - 1)) nextThreshold += progressStep;
+    }
+    const long long firstNumber = firstPhraseNumberOfLength(k, n);
+    const int values = c * k;
+    for (int s = 0; s + k <= n; ++s) {
+      int* phrase = processed + static_cast<size_t>(s) * c;
+      const long long number = firstNumber + s;
+      if (tables.signedLengths) tables.signedLengths[number] = values;
+      if (keepTables) {
+        tables.lengths[number] = values;
+        tables.phrases[number] = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(values)));
+        if (tables.phrases[number] == nullptr) {
+          dbPrintf(0, "updateMatrixWithCombinedSeq: Cannot alloc indexVectors!\n");
+          result = -2;
+          break;
+        }
+        std::memcpy(tables.phrases[number], phrase, sizeof(int) * static_cast<size_t>(values));
+      }
+      // Existence, from the prefix's element when its record is still where it was written.
+      int start = root, startDepth = 0;
+      const int p = prefixPosition[s];
+      if (k > 1 && p >= 0 && p < getMatrixBlockSize() && _matrixData[p] == prefixRecord[s] && values < maxDim) {
+        start = p;
+        startDepth = values - c;
+      }
+      int reached = -1;
+      const int state = startDepth > 0 ? existBelow(start, phrase + startDepth, c, &reached)
+                                       : existMatrixData(phrase, values);
+      if (startDepth == 0 && state >= 1) reached = getMatrixInfo()->getMatrixPtr()[values] + phrase[values - 1];
+      const bool isExisting = state > 1;
+      if (isExisting) {
+        ++existing;
+      } else if (!includeOverdetermined && k >= 3 && isDeterminedMatrixData(phrase, values) > 0) {
+        tables.signedLengths[number] = -values;
+        if (verbose) dbPrintf(8, "No. %ld -> %s skipped (determined)\n", static_cast<long>(number),
+                              phraseText(phrase, values).c_str());
+        prefixPosition[s] = state >= 1 ? reached : -1;
+        prefixRecord[s] = state >= 1 ? _matrixData[reached] : nullptr;
+        continue;
+      }
+      const char endsSequence = (s + k == n && useEnd) ? 1 : 0;
+      const char startsSequence = (k == 1 && s == 0 && useStart) ? 1 : 0;
+      int position = -1;
+      if (!writeMediumFrom(start, startDepth, phrase, values, values, startsSequence, endsSequence, &position)) {
+        dbPrintf(0, "updateMatrixWithCombinedSequence: testSequence %ld aborted prematurely\n",
+                 static_cast<long>(number));
+        result = -1;
+        break;
+      }
+      prefixPosition[s] = position;
+      prefixRecord[s] = _matrixData[position];
+      if (isExisting) {
+        if (verbose) dbPrintf(8, "no. %ld -> %s overwritten\n", static_cast<long>(number), phraseText(phrase, values).c_str());
+        continue;
+      }
+      if (verbose) dbPrintf(8, "no. %ld -> %s added\n", static_cast<long>(number), phraseText(phrase, values).c_str());
+      if (includeOverdetermined || k < 3 || existMatrixData(phrase, values - c) > 1) continue;
+      // The prefix was skipped as determined when its pass ran; now that it has a continuation it
+      // is written after all.
+      const long long firstShorter = firstPhraseNumberOfLength(k - 1, n);
+      for (long long f = firstShorter; f < firstNumber; f += c) {
+        const int shorter = values - c;
+        if (tables.signedLengths[f] != shorter && tables.signedLengths[f] != -shorter)
+          dbPrintf(0, "updateMatrixWithCombinedSequence: unexpected error\n");
+        const int* candidate = processed + static_cast<size_t>(f - firstShorter) * c;
+        if (std::memcmp(candidate, phrase, sizeof(int) * static_cast<size_t>(shorter)) != 0) continue;
+        if (existMatrixData(const_cast<int*>(candidate), shorter) <= 1)
+          dbPrintf(1, "preceding phrase has writeCount =0! will be post-written\n");
+        else
+          dbPrintf(1, "preceding phrase more than once post-rewritten\n");
+        printPhraseProbabilities(const_cast<int*>(candidate), shorter, 1);
+        tables.signedLengths[f] = shorter;
+        const char lastOfItsLength = (useEnd && f == firstNumber - 1) ? 1 : 0;
+        if (!writeMatrixData(const_cast<int*>(candidate), shorter, shorter, 0, lastOfItsLength)) {
+          dbPrintf(0, "testSequence %ld aborted prematurely\n", static_cast<long>(f));
+          result = -1;
+          break;
+        }
+      }
+      if (result != 1) break;
+    }
+  }
+  if (reportProgress) matrixProgressDisplay(progressTotal, progressTotal);
+  std::free(processed);
+  if (numberOfPhrases) *numberOfPhrases = static_cast<int>(total);
+  if (numberOfExistingPhrases) *numberOfExistingPhrases = existing;
+  if (keepTables && result == 1) {
+    *phraseLengthsOut = tables.lengths;
+    *signedLengthsOut = tables.signedLengths;
+    *phrasesOut = tables.phrases;
+    tables.lengths = tables.signedLengths = nullptr;
+    tables.phrases = nullptr;
+  }
+  return result;
+}
+
+int ZetMatrixMedium::existBelow(int start, const int* values, int count, int* reached) {
+  // The steps of existMatrixData for the last `count` values of a vector whose prefix ends at start.
+  const long long blockSize = getMatrixBlockSize();
+  long long cur = start;
+  for (int i = 0; i < count; ++i) {
+    const ZetMatrixBaseElement* e = _matrixData[cur];
+    if (e->_offsetToElementInNextDimension == 0) return -1;
+    const long long first = cur + e->_offsetToElementInNextDimension;
+    if (first < 0 || first >= blockSize || _matrixData[first] == nullptr) return -3;
+    const long long target = first - _matrixData[first]->_indexInDimension + values[i];
+    if (target < 0 || target >= blockSize) return -2;
+    const ZetMatrixBaseElement* t = _matrixData[target];
+    if (t == nullptr) return 0;
+    if (t->_offsetToElementInPrevDimension == 0 || target + t->_offsetToElementInPrevDimension != cur) return -1;
+    cur = target;
+  }
+  *reached = static_cast<int>(cur);
+  const ZetMatrixBaseElement* e = _matrixData[cur];
+  if (e->_offsetToElementInNextDimension == 0) return 3;
+  return e->_writeCount > 0 ? 2 : 1;
+}
+
+int ZetMatrixMedium::updateMatrixWithSequence(int matrixType, int coordinateDimension, int* sequence, int length) {
+  return updateMatrixWithCombinedSequence(sequence, length, matrixType, coordinateDimension, 1, 0);
+}
+
+int ZetMatrixMedium::updateMatrixWith2DimSequence(int matrixType, int preProcessingType, int* first, int* second,
+                                                  int n) {
+  if (first == nullptr || second == nullptr || n <= 0) {
+    dbPrintf(0, "warning from updateMatrixWithCombinedSequence: original Sequence is empty!\n");
+    return 0;
+  }
+  std::vector<int> items(static_cast<size_t>(n) * 2);
+  for (int i = 0; i < n; ++i) {
+    items[2 * static_cast<size_t>(i)] = first[i];
+    items[2 * static_cast<size_t>(i) + 1] = second[i];
+  }
+  return updateMatrixWithCombinedSequence(items.data(), 2 * n, matrixType, 2, preProcessingType, 0);
+}
+
+int ZetMatrixMedium::updateMatrixWithLongINTSequence(int* sequence, int n) {
+  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
+  if (info == nullptr) return 0;
+  return updateMatrixWithLongINTSequenceExt(sequence, n, info->getMatrixType(), info->getCoordinateDimension(),
+                                            info->getPreProcessingType(), info->getAllowLargeIndices());
+}
+
+int ZetMatrixMedium::updateMatrixWithLongINTSequenceExt(int* sequence, int n, int matrixType, int coordinateDimension,
+                                                        int preProcessingType, int allowLargeIndices) {
+  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
+  if (info == nullptr) return 0;
+  if (sequence == nullptr || n <= 0 || coordinateDimension <= 0) {
+    dbPrintf(0, "warning from updateMatrixWithCombinedSequence: original Sequence is empty!\n");
+    return 0;
+  }
+  if (!checkSettingsForUpdateMatrixWithSequence(coordinateDimension, preProcessingType, allowLargeIndices, matrixType))
+    return 0;
+  const int length = coordinateDimension * n;
+  if (info->getAddUpdateInfo() == 1) info->generateUpdateInfoSequence(sequence, length);
+  const int result = updateMatrixWithCombinedSequence(sequence, length, matrixType, coordinateDimension,
+                                                      preProcessingType, allowLargeIndices);
+  if (result > 0) {
+    info->setHasBeenChanged(1);
+    info->incrementUpdateIndex();
+    _matrixFileHeader->incrementNumberOfMatrixUpdates();
+    if (info->getAddUpdateInfo() == 1) {
+      int appended = _matrixFileHeader->getNumberOfAppendedUpdates();
+      if (appended < 0) appended = 0;
+      const int highest = getHighestOccupiedMatrixID();
+      for (int id = 0; id <= highest; ++id) {
+        ZetMatrixMediumInfo* other = getMatrixMediumInfo(id);
+        if (other != nullptr && other->getHasBeenChanged() == 1) ++appended;
+      }
+      _matrixFileHeader->setNumberOfAppendedUpdates(appended);
+    }
+  }
+  return result;
+}

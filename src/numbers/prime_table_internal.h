@@ -1,0 +1,17 @@
+// Internal view of the process-wide prime table for the number functions.
+#pragma once
+
+namespace zet::numbers {
+
+// Records the range [from, upTo] the current table was sieved for (0, 0: no table).
+void setPrimeTableRange(long long from, long long upTo);
+long long primeTableRangeFrom();
+long long primeTableRangeUpTo();
+
+// True when a table exists and starts at 2, so that table index + 1 is the prime's rank.
+bool primeTableCountsFromTwo();
+
+// pi(b), exact. REQUIRES: primeTableCountsFromTwo() and 2 <= b <= primeTableRangeUpTo().
+int countPrimesUpTo(int b);
+
+}  // namespace zet::numbers

@@ -1,0 +1,131 @@
+// Save and reload: every element record, counter, setting and header field comes back, and the
+// reloaded matrix behaves like the original under further writes.
+#include "matrix_file_test_util.h"
+
+#include "zetmatrix/frame/flat_functions.h"
+
+using namespace matrix_file_test;
+
+namespace {
+
+void expectReferenceReadable(ZetMatrixBase* m, const Reference& reference) {
+  for (const auto& [key, value] : reference) {
+    m->setCurrentMatrixID(key.first);
+    std::vector<int> v = key.second;
+    int existence = 0;
+    int count = 0;
+    EXPECT_EQ(m->readMatrixData(v.data(), static_cast<int>(v.size()), &existence, &count), value);
+    EXPECT_GE(existence, 2);
+    EXPECT_GE(count, 1);
+  }
+  m->setCurrentMatrixID(0);
+}
+
+TEST(MatrixFileRoundTrip, ReloadReproducesBlockRecordsHeaderAndBehaviour) {
+  ScratchDir dir;
+  ZetMatrixBase* original = createAndInitMatrixBase();
+  Messages messages;  // after the factory, which sets its own debug level
+  original->setCurrentMatrixID(3);
+  ASSERT_EQ(original->setCoordinateDimension(2), 1);
+  original->setMemorySearchMethod(2);
+  original->setCurrentMatrixID(0);
+  original->setMatrixDescription(c(std::string("round trip")));
+  original->setUserRandomValue(123456789);
+  original->setGlobalMidiTimeSignatureNom(7);
+  Reference reference;
+  // Long vectors grow the dimension arrays beyond their first capacity; many elements grow the
+  // block beyond its first size.
+  fillRandomly(original, 6000, 36, 60, {0, 1, 3}, &reference);
+  ASSERT_GT(original->getMatrixBlockSize(), 64000);
+  original->setCurrentMatrixID(0);
+  ASSERT_GT(original->getMatrixInfo()->getInternalCurrentDimension(), 32);
+  // A deletion leaves holes and a changed delete counter.
+  original->setCurrentMatrixID(1);
+  std::vector<int> gone = reference.begin()->first.second;
+  const int goneID = reference.begin()->first.first;
+  original->setCurrentMatrixID(goneID);
+  ASSERT_GE(original->deleteMatrixElement(gone.data(), static_cast<int>(gone.size()), 1), 0);
+  reference.erase(reference.begin());
+  original->setCurrentMatrixID(0);
+
+  const std::string path = dir.file("m.zmx");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(original->saveMatrixToDisk(c(path)), 1);
+  const std::string saved = testing::internal::GetCapturedStdout();
+  EXPECT_NE(saved.find("items written"), std::string::npos) << saved;
+
+  testing::internal::CaptureStdout();
+  ZetMatrixBase* loaded = createAndInitMatrixBaseWithFile(c(path), 1);
+  zetSetGlobalDebugLevel(9);
+  const std::string read = testing::internal::GetCapturedStdout();
+  ASSERT_NE(loaded, nullptr) << read;
+  EXPECT_NE(read.find("readMatrixFromDisk(): elementCount ("), std::string::npos) << read;
+  EXPECT_TRUE(sameMatrix(original, loaded));
+  EXPECT_STREQ(loaded->getMatrixOriginFilename(), path.c_str());
+  EXPECT_EQ(loaded->getGlobalMidiTimeSignatureNom(), 7);
+  EXPECT_STREQ(loaded->getMatrixDescription(), "round trip");
+  loaded->setCurrentMatrixID(3);
+  EXPECT_EQ(loaded->getCoordinateDimension(), 2);
+  EXPECT_EQ(loaded->getMemorySearchMethod(), 2);
+  expectReferenceReadable(loaded, reference);
+
+  // The loaded block carries further writes (with field moves and growth), and saves again.
+  Reference more;
+  fillRandomly(loaded, 3000, 12, 600, {0, 1, 2}, &more, 777);
+  expectReferenceReadable(loaded, more);
+  for (const auto& entry : more) reference[entry.first] = entry.second;
+  expectReferenceReadable(loaded, reference);
+  ASSERT_EQ(loaded->saveMatrixToDisk(c(path)), 1);
+  ZetMatrixBase* again = createAndInitMatrixBaseWithFile(c(path), -1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(sameMatrix(loaded, again));
+  deleteMatrixBase(again);
+  deleteMatrixBase(original);
+  deleteMatrixBase(loaded);
+}
+
+// The header counts a submatrix emptied after an earlier save; its record is still written, so
+// the file reads back (and a matrix with nothing in it writes the record of submatrix 0).
+TEST(MatrixFileRoundTrip, EverySubmatrixCountedInTheHeaderHasItsRecord) {
+  ScratchDir dir;
+  ZetMatrixBase* m = createAndInitMatrixBase();
+  fillRandomly(m, 50, 3, 10, {2}, nullptr);
+  const std::string path = dir.file("m.zmx");
+  ASSERT_EQ(m->saveMatrixToDisk(c(path)), 1);
+  EXPECT_EQ(m->getNumberOfMatrices(), 3);
+  m->setCurrentMatrixID(2);
+  ASSERT_EQ(m->makeMatrixEmpty(), 1);  // the record is empty now, its elements stay in the block
+  ASSERT_EQ(m->saveMatrixToDisk(c(path)), 1);
+  ZetMatrixBase* loaded = createAndInitMatrixBaseWithFile(c(path), -1);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->getNumberOfMatrices(), 3);
+  EXPECT_TRUE(sameMatrix(m, loaded));
+  deleteMatrixBase(loaded);
+  deleteMatrixBase(m);
+}
+
+// Loading into a matrix that already holds data replaces everything it had; more submatrices in
+// the file than in the matrix are provided; fewer leave the matrix with the file's number.
+TEST(MatrixFileRoundTrip, LoadIntoAUsedMatrixReplacesItsContent) {
+  ScratchDir dir;
+  ZetMatrixBase* wide = createAndInitMatrixBase();
+  ASSERT_EQ(wide->setMaxNumberOfMatrices(6), 1);
+  Reference reference;
+  fillRandomly(wide, 500, 5, 20, {0, 5}, &reference);
+  const std::string path = dir.file("wide.zmx");
+  ASSERT_EQ(s_saveMatrixToDisk_Base(wide, c(path)), 1);
+
+  ZetMatrixBase* used = createAndInitMatrixBase();
+  fillRandomly(used, 800, 7, 50, {0, 1, 2, 3}, nullptr, 99);
+  ASSERT_EQ(s_readAndInitMatrixFromDisk_Base(used, c(path), -1), 1);
+  EXPECT_EQ(used->getMaxNumberOfMatrices(), 6);
+  EXPECT_TRUE(sameMatrix(wide, used));
+  expectReferenceReadable(used, reference);
+  used->setCurrentMatrixID(4);
+  EXPECT_EQ(used->getCurrentMatrixID(), 4);
+  EXPECT_TRUE(used->getMatrixInfo()->isEmpty());
+  deleteMatrixBase(used);
+  deleteMatrixBase(wide);
+}
+
+}  // namespace

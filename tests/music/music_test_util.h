@@ -1,0 +1,94 @@
+// Helpers shared by the music tests: temporary files, test data paths, captured diagnostics.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zetmatrix/frame/debug.h"
+
+namespace music_test {
+
+inline std::string dataPath(const std::string& relative) {
+  return std::string(ZET_TEST_DATA_DIR) + "/music/" + relative;
+}
+
+// A file in the temporary directory that is removed when the object goes.
+class TempFile {
+ public:
+  explicit TempFile(const std::string& suffix) {
+    static int counter = 0;
+    _path = "/tmp/zet_music_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + suffix;
+  }
+  ~TempFile() { std::remove(_path.c_str()); }
+  const char* path() const { return _path.c_str(); }
+  void write(const std::vector<unsigned char>& bytes) const {
+    FILE* f = fopen(_path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  void write(const std::string& text) const { write(std::vector<unsigned char>(text.begin(), text.end())); }
+  std::vector<unsigned char> read() const {
+    std::vector<unsigned char> bytes;
+    FILE* f = fopen(_path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    int c;
+    while ((c = getc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
+    fclose(f);
+    return bytes;
+  }
+
+ private:
+  std::string _path;
+};
+
+// Routes the diagnostics to standard output at the given level while alive and captures them.
+class CapturedOutput {
+ public:
+  explicit CapturedOutput(int level = 9) {
+    _level = zetGetGlobalDebugLevel();
+    _device = zetGetGlobalDebugOutputDevice();
+    zetSetGlobalDebugLevel(level);
+    zetSetGlobalDebugOutputDevice(1);
+    testing::internal::CaptureStdout();
+  }
+  ~CapturedOutput() {
+    if (!_taken) testing::internal::GetCapturedStdout();
+    restore();
+  }
+  std::string take() {
+    _taken = true;
+    std::string text = testing::internal::GetCapturedStdout();
+    restore();
+    return text;
+  }
+
+ private:
+  void restore() {
+    zetSetGlobalDebugLevel(_level);
+    zetSetGlobalDebugOutputDevice(_device);
+  }
+  int _level, _device;
+  bool _taken = false;
+};
+
+// A Standard MIDI file: header and the given track chunks (lengths filled in).
+inline std::vector<unsigned char> smf(int format, int division, const std::vector<std::vector<unsigned char>>& tracks) {
+  std::vector<unsigned char> b = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<unsigned char>(format), 0,
+                                  static_cast<unsigned char>(tracks.size()),
+                                  static_cast<unsigned char>((division >> 8) & 0xFF),
+                                  static_cast<unsigned char>(division & 0xFF)};
+  for (const auto& t : tracks) {
+    const size_t n = t.size();
+    b.insert(b.end(), {'M', 'T', 'r', 'k', static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
+                       static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)});
+    b.insert(b.end(), t.begin(), t.end());
+  }
+  return b;
+}
+
+}  // namespace music_test
