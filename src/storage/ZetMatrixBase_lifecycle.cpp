@@ -84,6 +84,7 @@ int ZetMatrixBase::initMatrix(int debugOutputDevice, int debugLevel, char* debug
              static_cast<long>(kZetDefaultBlockSize));
     return 0;
   }
+  rebuildOccupancySummary();
   dbPrintf(1, "_matrixData initialized!\n");
   return 1;
 }
@@ -124,6 +125,7 @@ void ZetMatrixBase::deInitMatrix() {
   }
   if (_elementPool != nullptr) _elementPool->clearAll();
   _lowestFreeCandidate = 0;
+  _occupiedPerChunk.clear();
   std::free(_matrixDataEntry);
   _matrixDataEntry = nullptr;
   ZetMatrixFileHeader* h = _matrixFileHeader;
@@ -161,7 +163,7 @@ ZetMatrixBaseElement* ZetMatrixBase::allocateElementAt(int position, bool countI
     dbPrintf(0, "error: allocation of a matrix element failed\n");
     return nullptr;
   }
-  _matrixData[position] = element;
+  place(position, element);
   if (position > getMatrixStackPointer()) _matrixFileHeader->setMaximalStack(position);
   if (countIt) getMatrixInfo()->incrementNumberOfMatrixElements();
   return element;
@@ -285,3 +287,12 @@ int ZetMatrixBase::setDefaultMatrixPropertiesForRandomReadWrite() {
 
 void* ZetMatrixBase::mMalloc(size_t size) { return std::malloc(size); }
 void ZetMatrixBase::mFree(int* memory) { std::free(memory); }
+
+void ZetMatrixBase::rebuildOccupancySummary() {
+  const int blockSize = _matrixData ? getMatrixBlockSize() : 0;
+  const size_t chunkSize = size_t{1} << kOccupancyChunkBits;
+  _occupiedPerChunk.assign((static_cast<size_t>(blockSize) + chunkSize - 1) >> kOccupancyChunkBits, 0);
+  for (int p = 0; p < blockSize; ++p)
+    if (_matrixData[p] != nullptr) ++_occupiedPerChunk[static_cast<size_t>(p) >> kOccupancyChunkBits];
+  _lowestFreeCandidate = 0;
+}

@@ -10,11 +10,6 @@ bool ZetMatrixBase::isValidPosition(int position) const {
          position <= getMatrixStackPointer();
 }
 
-int ZetMatrixBase::parentOf(int position) const {
-  const ZetMatrixBaseElement* e = _matrixData[position];
-  if (e == nullptr || e->_offsetToElementInPrevDimension == 0) return -1;
-  return position + e->_offsetToElementInPrevDimension;
-}
 
 int ZetMatrixBase::existMatrixData(int* indexVector, int length) {
   ZetMatrixBaseInfo* info = getMatrixInfo();
@@ -257,3 +252,4 @@ ZetMatrixBaseElement** ZetMatrixBase::getOwner(ZetMatrixBaseElement** position) 
   if (parent < 0 || parent >= getMatrixBlockSize()) return nullptr;
   return _matrixData + parent;
 }
+

@@ -1,6 +1,8 @@
 // Relocation of fields, the free-position search and the growth of the element block.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
@@ -29,7 +31,28 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
     dbPrintf(0, "moveFieldToFreePosition: illegal field %d ... %d\n", first, last);
     return 0;
   }
-  const int parent = first + _matrixData[first]->_offsetToElementInPrevDimension;
+  // The members' positions, ascending. A position taken by an element whose parent is this
+  // field's parent is a member, so the placement test only needs this list and the block's
+  // pointers, never the records of other fields.
+  std::vector<int>& members = _moveScratch;
+  members.clear();
+  {
+    long long m = first;
+    for (int k = 0; k < numberOfItems; ++k) {
+      members.push_back(static_cast<int>(m));
+      const int next = _matrixData[m]->_offsetToNextElementInDimension;
+      if (next <= 0) break;
+      m += next;
+      if (m >= getMatrixBlockSize() || _matrixData[m] == nullptr) {
+        dbPrintf(0, "moveFieldToFreePosition: broken field at %d\n", static_cast<int>(m));
+        return 0;
+      }
+    }
+  }
+  auto isOwnOrFree = [&](long long position) {
+    return _matrixData[position] == nullptr ||
+           std::binary_search(members.begin(), members.end(), static_cast<int>(position));
+  };
 
   // Candidate offsets: nearest first, alternating left and right (methods 0 and 1), leftwards
   // before rightwards (method 2), rightwards only (method 3). A side is closed once its limit is
@@ -38,15 +61,33 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
   bool leftLimit = !leftAllowed, rightLimit = false;
   long long nextLeft = 1, nextRight = 1;
   bool preferLeft = true;
-  long long blockSize = getMatrixBlockSize();  // changes only when the block grows below
+  // The nearby search is bounded: in a densely filled region a free window may lie far away, and
+  // testing every offset up to it would make a move cost the distance instead of the field's size.
+  // After that many candidates the field goes to the free positions above the maximal stack.
+  const long long lowest = withNewIndex && target < first ? target : first;
+  const long long highest = withNewIndex && target > last ? target : last;
+  const long long nearbyCandidates = 16 + 2LL * numberOfItems;
+  long long tried = 0;
   while (true) {
+    if (++tried > nearbyCandidates && lowest <= getMatrixStackPointer() && highest < getMatrixBlockSize() &&
+        getMatrixStackPointer() + 1LL - lowest + highest < kZetMaximalBlockSize) {
+      const long long jump = getMatrixStackPointer() + 1LL - lowest;
+      while (highest + jump >= getMatrixBlockSize()) {
+        if (!expandMatrixBlock(static_cast<int>(highest + jump + 1))) {
+          dbPrintf(0, "internal error from MoveField: _matrixBlockSize too small, *fieldBegin, iOffset: %ld %ld\n",
+                   static_cast<long>(*fieldBegin), static_cast<long>(jump));
+          return 0;
+        }
+      }
+      return relocateField(first, last, numberOfItems, static_cast<int>(jump), fieldBegin, anElement, firstElement,
+                           lastElement, withNewIndex);
+    }
     if (leftLimit && rightLimit) {
       if (!expandMatrixBlock(0)) {
         dbPrintf(0, "internal error from MoveField: _matrixBlockSize too small, *fieldBegin, iOffset: %ld %ld\n",
                  static_cast<long>(*fieldBegin), static_cast<long>(nextRight));
         return 0;
       }
-      blockSize = getMatrixBlockSize();
       rightLimit = false;
     }
     bool goLeft;
@@ -63,6 +104,7 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
       preferLeft = !preferLeft;
     }
     const long long d = goLeft ? -nextLeft++ : nextRight++;
+    const long long blockSize = getMatrixBlockSize();
     if (first + d < roots || (withNewIndex && target + d < roots)) {
       leftLimit = true;
       continue;
@@ -74,37 +116,28 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
     }
     // Accept d when every member lands on a free position or one of its own field, and the new
     // index's position (withNewIndex) likewise; without a new index the vacated position is kept.
-    bool accepted = true;
-    long long m = first;
-    for (int k = 0; k < numberOfItems; ++k) {
-      const long long to = m + d;
+    bool accepted = !withNewIndex || isOwnOrFree(target + d);
+    for (size_t k = 0; accepted && k < members.size(); ++k) {
+      const long long to = members[k] + d;
       if (to < roots || to >= blockSize) {
         dbPrintf(0, to < roots ? "internal error: anElement+iOffset < 0!\n" : "internal error: anElement+iOffset > blockSize!\n");
         dbPrintf(0, "iOffset, leftLimit,rightLimit: %d %d %d\n", static_cast<int>(d), leftLimit, rightLimit);
         return 0;
       }
-      // Members lie between first and last, so an occupied position outside that span is foreign
-      // without looking at its record.
-      if (_matrixData[to] != nullptr && (to < first || to > last || parentOf(static_cast<int>(to)) != parent)) {
-        accepted = false;
-        break;
-      }
-      if (!withNewIndex && to == target) {
-        accepted = false;
-        break;
-      }
-      const int next = _matrixData[m]->_offsetToNextElementInDimension;
-      if (next <= 0) break;
-      m += next;
-    }
-    if (accepted && withNewIndex) {
-      const long long to = target + d;
-      if (_matrixData[to] != nullptr && (to < first || to > last || parentOf(static_cast<int>(to)) != parent))
-        accepted = false;
+      accepted = isOwnOrFree(to) && (withNewIndex || to != target);
     }
     if (!accepted) continue;
+    return relocateField(first, last, numberOfItems, static_cast<int>(d), fieldBegin, anElement, firstElement,
+                         lastElement, withNewIndex);
+  }
+}
 
-    const int offset = static_cast<int>(d);
+int ZetMatrixBase::relocateField(int first, int last, int numberOfItems, int offset, int* fieldBegin, int* anElement,
+                                 int* firstElement, int* lastElement, int withNewIndex) {
+  {
+    const long long blockSize = getMatrixBlockSize();
+    const int parent = first + _matrixData[first]->_offsetToElementInPrevDimension;
+    long long m;
     // Relink: the parent points to the moved first member, every member back to the parent, and
     // the children of every member to their moved parent. Sibling offsets are relative and stay.
     _matrixData[parent]->_offsetToElementInNextDimension += offset;
@@ -146,8 +179,8 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
           return 0;
         }
         const int next = member->_offsetToNextElementInDimension;
-        _matrixData[m + offset] = member;
         vacate(static_cast<int>(m));
+        place(static_cast<int>(m + offset), member);
         if (next <= 0) break;
         m += next;
       }
@@ -160,8 +193,8 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
           return 0;
         }
         const int prev = member->_offsetToPreviousElementInDimension;
-        _matrixData[m + offset] = member;
         vacate(static_cast<int>(m));
+        place(static_cast<int>(m + offset), member);
         if (prev >= 0) break;
         m += prev;
       }
@@ -223,18 +256,10 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
     if (method == 2 || method == 3) skip = 1;
     else if (method == 1) skip = static_cast<int>(getMatrixStackPointer() * 0.01);
     else if (method == 0) skip = static_cast<int>(getMatrixBlockSize() * 0.01);
-    int p = _lowestFreeCandidate > roots ? _lowestFreeCandidate : roots;
     const int blockSize = getMatrixBlockSize();
-    bool firstEmptySeen = false;
-    for (int remaining = skip; p < blockSize; ++p) {
-      if (_matrixData[p] != nullptr) continue;
-      if (!firstEmptySeen) {
-        _lowestFreeCandidate = p;
-        firstEmptySeen = true;
-      }
-      if (remaining-- == 0) break;
-    }
-    if (!firstEmptySeen) _lowestFreeCandidate = blockSize;
+    int p = findEmptyPosition(_lowestFreeCandidate > roots ? _lowestFreeCandidate : roots, 0);
+    _lowestFreeCandidate = p;
+    if (skip > 0 && p < blockSize) p = findEmptyPosition(p, skip);
     if (p < blockSize) {
       g_lastFound = p;
       if (lastFound) *lastFound = g_lastFound;
@@ -266,32 +291,61 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
     }
   }
   if (c >= getMatrixBlockSize()) c = getMatrixBlockSize() - 1;
-  // Spiral around c; root positions count as the left edge.
-  bool leftLimit = false, rightLimit = false;
-  long long nextLeft = 1, nextRight = 1;
-  bool preferLeft = true;
-  while (true) {
-    if (leftLimit && rightLimit) {
-      if (!expandMatrixBlock(0)) {
-        dbPrintf(0, "error from findFreeFieldBegin: Could not expand _matrixBlockSize , Search failed\n");
-        return -1;
-      }
-      rightLimit = false;
-    }
-    bool goLeft = leftLimit ? false : rightLimit ? true : preferLeft;
-    if (!leftLimit && !rightLimit) preferLeft = !preferLeft;
-    const long long p = goLeft ? c - nextLeft++ : c + nextRight++;
-    if (p < roots) {
-      leftLimit = true;
-      continue;
-    }
-    if (p >= getMatrixBlockSize()) {
-      rightLimit = true;
-      --nextRight;
-      continue;
-    }
-    if (_matrixData[p] == nullptr) return static_cast<int>(p);
+  // The nearest empty position around c, looking left before right at equal distance (the
+  // order -1, +1, -2, +2, ...); root positions are the left edge. Two tight scans give the same
+  // answer as stepping through that order one position at a time.
+  const int blockSize = getMatrixBlockSize();
+  int right = c + 1;
+  while (right < blockSize && _matrixData[right] != nullptr) ++right;
+  const long long rightDistance = right < blockSize ? right - c : (1LL << 40);
+  for (long long left = c - 1; left >= roots && c - left <= rightDistance; --left)
+    if (_matrixData[left] == nullptr) return static_cast<int>(left);
+  if (right < blockSize) return right;
+  // Nothing free on either side: grow the block and go on to the right.
+  const int oldSize = blockSize;
+  if (!expandMatrixBlock(0)) {
+    dbPrintf(0, "error from findFreeFieldBegin: Could not expand _matrixBlockSize , Search failed\n");
+    return -1;
   }
+  for (int p = oldSize; p < getMatrixBlockSize(); ++p)
+    if (_matrixData[p] == nullptr) return p;
+  return -1;
+}
+
+int ZetMatrixBase::findEmptyPosition(int from, int skip) const {
+  // Whole chunks are skipped by their summary count; inside a chunk that holds the wanted empty
+  // position the block itself is scanned, so a stale summary can only change which free position
+  // is found, never return an occupied one.
+  const int blockSize = getMatrixBlockSize();
+  const int chunkSize = 1 << kOccupancyChunkBits;
+  int remaining = skip;
+  int p = from < 0 ? 0 : from;
+  while (p < blockSize) {
+    const size_t chunk = static_cast<size_t>(p) >> kOccupancyChunkBits;
+    const int chunkEnd = static_cast<int>((chunk + 1) << kOccupancyChunkBits);
+    const int end = chunkEnd < blockSize ? chunkEnd : blockSize;
+    if (p == chunkEnd - chunkSize && chunk < _occupiedPerChunk.size()) {
+      const int summaryEmpties = (end - p) - _occupiedPerChunk[chunk];
+      if (summaryEmpties <= remaining && summaryEmpties >= 0) {
+        remaining -= summaryEmpties;
+        p = end;
+        continue;
+      }
+    }
+    for (int q = p; q < end; ++q) {
+      if (_matrixData[q] != nullptr) continue;
+      if (remaining-- == 0) return q;
+    }
+    p = end;
+  }
+  return blockSize;
+}
+
+void ZetMatrixBase::resizeOccupancySummary() {
+  const size_t chunks = (static_cast<size_t>(getMatrixBlockSize()) + (size_t{1} << kOccupancyChunkBits) - 1) >>
+                        kOccupancyChunkBits;
+  // The last old chunk may have been partial; its count stays right because new positions are empty.
+  _occupiedPerChunk.resize(chunks, 0);
 }
 
 int ZetMatrixBase::findIndexOfNearestFreeElement_OLD(int start) {
@@ -333,6 +387,7 @@ int ZetMatrixBase::expandMatrixBlock(int requested) {
   _matrixData = grown;
   _matrixFileHeader->setMatrixBlockSizeOld(oldSize);
   _matrixFileHeader->setMatrixBlockSize(static_cast<int>(newSize));
+  resizeOccupancySummary();
   repointEntries();
   dbPrintf(1, "Memory-block enlarged from %ld up to %ld\n", static_cast<long>(oldSize), static_cast<long>(newSize));
   return 1;
@@ -362,6 +417,7 @@ int ZetMatrixBase::setInitialMatrixBlocksize(int size) {
   std::memset(block + keep, 0, sizeof(ZetMatrixBaseElement*) * static_cast<size_t>(size - keep));
   _matrixData = block;
   _matrixFileHeader->setMatrixBlockSize(size);
+  rebuildOccupancySummary();
   repointEntries();
   dbPrintf(2, "Memory-block enlarged from %ld up to %ld\n", static_cast<long>(oldSize), static_cast<long>(size));
   _matrixFileHeader->setMatrixBlockSizeOld(size);

@@ -1,6 +1,7 @@
 // Writing index vectors: the walk down the path and the insertion of new field members.
 #include <cstdlib>
 
+#include "storage/field_walker.h"
 #include "storage/wide_index.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
@@ -87,11 +88,12 @@ bool ZetMatrixBase::writePathFrom(int start, int startDepth, int* indexVector, i
           cur = static_cast<int>(target);
           goto dimensionDone;
         }
-        int otherFirst = 0, otherLast = 0;
-        const int nOther =
-            getNumberOfItemsAndFirstLastElementsInSameDimension(static_cast<int>(target), &otherFirst, &otherLast);
-        const int nOwn = getNumberOfItemsAndFirstLastElementsInSameDimension(first, &firstMember, &lastMember);
-        if (nOther <= 0 || nOwn <= 0) return false;
+        // Only which field is smaller matters: both are counted in lockstep and the walk stops as
+        // soon as one of them is complete, so a conflict costs the size of the smaller field.
+        int nOwn = 0, nOther = 0, otherFirst = 0, otherLast = 0;
+        if (!compareFieldSizes(first, static_cast<int>(target), &nOwn, &firstMember, &lastMember, &nOther, &otherFirst,
+                               &otherLast))
+          return false;
         int t = static_cast<int>(target);
         if (nOther < nOwn && t >= roots && occupantParent >= 0) {
           int otherBegin = otherFirst - _matrixData[otherFirst]->_indexInDimension;
@@ -208,8 +210,18 @@ int ZetMatrixBase::insertMatrixElementInExistingDimension(int position, int inde
     dbPrintf(0, "insertMatrixElementInExistingDimension: illegal position %d or member %d\n", position, member);
     return 0;
   }
-  const int first = getFirstMatrixElementInDimension(member);
-  const int last = getLastMatrixElementInDimension(member);
+  // The parent leads to the first member directly; the last member is only needed when the new
+  // one does not go in front.
+  const int memberParent = member + _matrixData[member]->_offsetToElementInPrevDimension;
+  const int first = (_matrixData[member]->_offsetToElementInPrevDimension != 0 && memberParent >= 0 &&
+                     memberParent < blockSize && _matrixData[memberParent] != nullptr &&
+                     _matrixData[memberParent]->_offsetToElementInNextDimension != 0)
+                        ? memberParent + _matrixData[memberParent]->_offsetToElementInNextDimension
+                        : getFirstMatrixElementInDimension(member);
+  if (first < 0 || first >= blockSize || _matrixData[first] == nullptr) {
+    dbPrintf(0, "internal error: unexpected offsetToElementInPrevDimension");
+    return 0;
+  }
   ZetMatrixBaseElement* firstElement = _matrixData[first];
   const int parent = first + firstElement->_offsetToElementInPrevDimension;
   if (firstElement->_offsetToElementInPrevDimension == 0 || parent < 0 || parent >= blockSize ||
@@ -236,28 +248,28 @@ int ZetMatrixBase::insertMatrixElementInExistingDimension(int position, int inde
       dbPrintf(0, "Hier ist des Pudels Kern 1\n");
       return 0;
     }
-  } else if (position > last) {
-    ZetMatrixBaseElement* lastElement = _matrixData[last];
-    e->_offsetToPreviousElementInDimension = last - position;
-    e->_offsetToNextElementInDimension = 0;
-    lastElement->_offsetToNextElementInDimension = position - last;
-    if (lastElement->_offsetToNextElementInDimension <= 0) {
-      dbPrintf(0, "Hier ist des Pudels Kern 2\n");
+  } else {
+    // The nearest member below the new position: walk the links up from the first member and scan
+    // the positions down from the new one at the same time; whichever meets it first wins, so a
+    // dense field costs the gap and a sparse one its few links.
+    const int q = findPredecessorInField(first, parent, position);
+    if (q < 0) {
+      dbPrintf(0, "insertMatrixElementInExistingDimension: %d for offsetToPreviousElementInDimension unexpected\n", q);
       return 0;
     }
-  } else {
-    // Walk back from the last member to the nearest member below the new position.
-    int q = last;
-    while (q > position) {
-      const int prev = _matrixData[q]->_offsetToPreviousElementInDimension;
-      if (prev >= 0 || q + prev < first) {
-        dbPrintf(0, "insertMatrixElementInExistingDimension: %d for offsetToPreviousElementInDimension unexpected\n",
-                 prev);
+    const int nextOffset = _matrixData[q]->_offsetToNextElementInDimension;
+    if (nextOffset == 0) {
+      // Behind the last member.
+      e->_offsetToPreviousElementInDimension = q - position;
+      e->_offsetToNextElementInDimension = 0;
+      _matrixData[q]->_offsetToNextElementInDimension = position - q;
+      if (_matrixData[q]->_offsetToNextElementInDimension <= 0) {
+        dbPrintf(0, "Hier ist des Pudels Kern 2\n");
         return 0;
       }
-      q += prev;
+      return 1;
     }
-    const int r = q + _matrixData[q]->_offsetToNextElementInDimension;
+    const int r = q + nextOffset;
     if (r <= position || q >= position) {
       dbPrintf(0, "Hier ist des Pudels Kern 3\n");
       return 0;
@@ -272,4 +284,50 @@ int ZetMatrixBase::insertMatrixElementInExistingDimension(int position, int inde
     }
   }
   return 1;
+}
+
+int ZetMatrixBase::findPredecessorInField(int first, int parent, int position) {
+  const long long blockSize = getMatrixBlockSize();
+  long long walk = first;      // member reached along the links, always below position
+  long long scan = position;   // next position to test downwards
+  while (true) {
+    // One link step.
+    const int next = _matrixData[walk]->_offsetToNextElementInDimension;
+    if (next < 0 || walk + next >= blockSize) return -1;
+    if (next == 0 || walk + next > position) return static_cast<int>(walk);
+    walk += next;
+    if (_matrixData[walk] == nullptr) return -1;
+    // One position step.
+    if (--scan <= walk) return static_cast<int>(walk);
+    const ZetMatrixBaseElement* e = _matrixData[scan];
+    if (e != nullptr && e->_offsetToElementInPrevDimension != 0 && scan + e->_offsetToElementInPrevDimension == parent)
+      return static_cast<int>(scan);
+  }
+}
+
+bool ZetMatrixBase::compareFieldSizes(int own, int other, int* nOwn, int* ownFirst, int* ownLast, int* nOther,
+                                      int* otherFirst, int* otherLast) {
+  zet::FieldWalker a(_matrixData, getMatrixBlockSize(), own);
+  zet::FieldWalker b(_matrixData, getMatrixBlockSize(), other);
+  while (!a.done() && !b.done()) {
+    if (!a.step() || !b.step()) return false;
+  }
+  // The smaller field (or the own one on a tie) is complete; finish the own one only when the own
+  // one is to move, that is when the other is not strictly smaller.
+  if (b.done() && !a.done()) {
+    *nOther = b.count();
+    *otherFirst = b.first();
+    *otherLast = b.last();
+    *nOwn = b.count() + 1;  // more than the other: only the comparison is used
+    return true;
+  }
+  while (!a.done())
+    if (!a.step()) return false;
+  *nOwn = a.count();
+  *ownFirst = a.first();
+  *ownLast = a.last();
+  *nOther = a.count() + (b.done() && b.count() == a.count() ? 0 : 1);
+  *otherFirst = b.first();
+  *otherLast = b.last();
+  return true;
 }

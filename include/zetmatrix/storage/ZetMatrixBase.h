@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "zetmatrix/export.h"
 #include "zetmatrix/file/ZetMatrixFileHeader.h"
@@ -216,12 +217,43 @@ class ZET_EXPORT ZetMatrixBase {
   int* expand32(const int* values, int count);
   int* expand64(const long long* values, int count);
   void repointEntries();
+  // The nearest member below position of the field of parent that starts at first (-1 when the
+  // chain is corrupt). REQUIRES: first < position.
+  int findPredecessorInField(int first, int parent, int position);
+  // Counts the fields holding own and other in lockstep until the smaller one is complete. When
+  // *nOther < *nOwn the other field's count and ends are exact (and the own count only says
+  // "larger"); otherwise the own field's count and ends are exact. False on a corrupt chain.
+  bool compareFieldSizes(int own, int other, int* nOwn, int* ownFirst, int* ownLast, int* nOther, int* otherFirst,
+                         int* otherLast);
+  // Moves a field whose members passed the placement test by offset and relinks it; returns offset.
+  int relocateField(int first, int last, int numberOfItems, int offset, int* fieldBegin, int* anElement,
+                    int* firstElement, int* lastElement, int withNewIndex);
+  // Every change of a block position goes through these two, which keep the occupancy summary of
+  // the free-position search up to date.
+  void place(int position, ZetMatrixBaseElement* element) {
+    _matrixData[position] = element;
+    const size_t chunk = static_cast<size_t>(position) >> kOccupancyChunkBits;
+    if (chunk < _occupiedPerChunk.size()) ++_occupiedPerChunk[chunk];
+  }
   // Empties a position whose record has moved elsewhere or been released.
   void vacate(int position) {
     _matrixData[position] = nullptr;
     if (position < _lowestFreeCandidate) _lowestFreeCandidate = position;
+    const size_t chunk = static_cast<size_t>(position) >> kOccupancyChunkBits;
+    if (chunk < _occupiedPerChunk.size() && _occupiedPerChunk[chunk] > 0) --_occupiedPerChunk[chunk];
   }
-  int parentOf(int position) const;  // -1 for a root or empty position
+  // Recounts the occupancy summary from the block (after the block was resized or filled by
+  // other means than place()).
+  void rebuildOccupancySummary();
+  void resizeOccupancySummary();
+  // Position of the parent, -1 for a root or an empty position.
+  int parentOf(int position) const {
+    const ZetMatrixBaseElement* e = _matrixData[position];
+    if (e == nullptr || e->_offsetToElementInPrevDimension == 0) return -1;
+    return position + e->_offsetToElementInPrevDimension;
+  }
+  // The (skip + 1)-th empty position at or above from, or the block size when there is none.
+  int findEmptyPosition(int from, int skip) const;
 
   ZetMatrixFileHeader* _matrixFileHeader;
   ZetMatrixBaseInfo** _matrixInfo;
@@ -234,5 +266,11 @@ class ZET_EXPORT ZetMatrixBase {
   // search skip the dense start of the block; lowered whenever a position is vacated).
   int _lowestFreeCandidate;
   size_t _elementSize;
+  std::vector<int> _moveScratch;  // member positions of the field being moved (reused)
+  // Occupied positions per chunk of 1024 positions: lets the full scan of the free-position search
+  // skip dense stretches of the block. A summary, not a truth: every position it leads to is
+  // checked in the block itself.
+  static constexpr int kOccupancyChunkBits = 10;
+  std::vector<int> _occupiedPerChunk;
   zet::ElementPool* _elementPool;
 };
