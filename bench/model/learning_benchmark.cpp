@@ -158,7 +158,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string suffix = "/" + std::to_string(l) + "/iterations:3";
       const double learn = get("BM_Learn" + suffix), base = get("BM_Baseline" + suffix);
       if (learn > 0 && base > 0)
-        std::printf("baseline over learning at L=%d: %.2fx faster (goal at L=64: >= 3)\n", l, base / learn);
+        std::printf("learning speed-up over the baseline at L=%d: %.2fx (goal at L=64: >= 3)\n", l, base / learn);
     }
   }
 
