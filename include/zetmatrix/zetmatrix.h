@@ -14,6 +14,8 @@
 #include "zetmatrix/frame/progress.h"
 #include "zetmatrix/frame/random.h"
 #include "zetmatrix/file/ZetMatrixFileHeader.h"
+#include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
+#include "zetmatrix/model/model.h"
 #include "zetmatrix/music/music.h"
 #include "zetmatrix/numbers/numbers.h"

@@ -26,7 +26,7 @@ int32_t intAt(const std::vector<unsigned char>& b, size_t offset) {
 }
 int readBack(const std::vector<unsigned char>& bytes, ZetMatrixBaseInfo* into) {
   FILE* f = std::tmpfile();
-  fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
   rewind(f);
   const int r = into->readUpdateInfo(f, 0);
   fclose(f);

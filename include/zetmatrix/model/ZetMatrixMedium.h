@@ -141,6 +141,13 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
                                                      double* stopProbability, int* handle);
   void dbPrintSuccessorObjex(int* item);
 
+  // ---- music: quantization by the current submatrix's settings, kern to MIDI ----
+  // The time in quanta rounded to the note-on (duration) quantization of the current submatrix.
+  int quantizeNoteOnQuantaTime(int quanta);
+  int quantizeDurationQuantaTime(int quanta);
+  // Reads a kern file and writes it as a Standard MIDI file. 1 written, 0 failed.
+  int convertKERNFileToMIDIFile(char* kernPath, char* midiPath);
+
  protected:
   explicit ZetMatrixMedium(size_t elementSize);
   ZetMatrixBaseInfo* newMatrixInfo() const override;
