@@ -3,7 +3,6 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
-using zet::WideIndexVector;
 
 int ZetMatrixBase::deleteMatrixElement(int* indexVector, int length, int keepIfContinued) {
   if (length == 0 || indexVector == nullptr) return -2;
@@ -65,24 +64,22 @@ int ZetMatrixBase::deleteMatrixElement(int* indexVector, int length, int keepIfC
   return 1;
 }
 
-int ZetMatrixBase::deleteMatrixElement32(int* values, int count, int keepIfContinued) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 2) {
-    dbPrintf(0, "error from deleteMatrixElement32: illegal coordinate dimension. Please set to 2!\n");
-    return 0;
+namespace {
+template <class T>
+int deleteWide(ZetMatrixBase* m, T* values, int count, int keepIfContinued, const char* operation) {
+  zet::WideIndexVector v;
+  switch (zet::prepareWide(m->getMatrixInfo(), values, count, operation, &v)) {
+    case zet::WideStatus::kReady: return m->deleteMatrixElement(v.data(), v.length(), keepIfContinued);
+    case zet::WideStatus::kWrongDimension: return 0;
+    default: return -2;
   }
-  if (values == nullptr || count < 1 || count > kZetMaxDim || info->getMaximalMatrixIndex() <= 0) return -2;
-  WideIndexVector v = WideIndexVector::from32(values, count, info->getMaximalMatrixIndex());
-  return deleteMatrixElement(v.data(), v.length(), keepIfContinued);
+}
+}  // namespace
+
+int ZetMatrixBase::deleteMatrixElement32(int* values, int count, int keepIfContinued) {
+  return deleteWide(this, values, count, keepIfContinued, "deleteMatrixElement32");
 }
 
 int ZetMatrixBase::deleteMatrixElement64(long long* values, int count, int keepIfContinued) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 4) {
-    dbPrintf(0, "error from deleteMatrixElement64: illegal coordinate dimension. Please set to 4!\n");
-    return 0;
-  }
-  if (values == nullptr || count < 1 || count > kZetMaxDim || info->getMaximalMatrixIndex() <= 0) return -2;
-  WideIndexVector v = WideIndexVector::from64(values, count, info->getMaximalMatrixIndex());
-  return deleteMatrixElement(v.data(), v.length(), keepIfContinued);
+  return deleteWide(this, values, count, keepIfContinued, "deleteMatrixElement64");
 }

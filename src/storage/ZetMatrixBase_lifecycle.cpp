@@ -7,6 +7,22 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
+namespace {
+// The header fields that describe the block and its history, as a new matrix has them.
+void resetBlockDescription(ZetMatrixFileHeader* h) {
+  h->setMatrixDescription(const_cast<char*>(""));
+  h->setLastSoftwareVersion(kZetSoftwareVersion);
+  h->setIs64BitMatrix(0);
+  h->setNumberOfMatrices(1);
+  h->setMatrixAILevel(0);
+  h->setOffsetToUpdateInfos(0);
+  h->setMatrixBlockSize(kZetDefaultBlockSize);
+  h->setMatrixBlockSizeOld(0);
+  h->setMaximalStack(0);
+  h->setNumberOfMatrixUpdates(0);
+}
+}  // namespace
+
 ZetMatrixBase::ZetMatrixBase() : ZetMatrixBase(sizeof(ZetMatrixBaseElement)) {}
 
 ZetMatrixBase::ZetMatrixBase(size_t elementSize)
@@ -52,17 +68,8 @@ int ZetMatrixBase::initMatrix(int debugOutputDevice, int debugLevel, char* debug
   }
   ZetMatrixFileHeader* h = _matrixFileHeader;
   h->setFileType(const_cast<char*>("zmatrix"));
-  h->setMatrixDescription(const_cast<char*>(""));
-  h->setLastSoftwareVersion(kZetSoftwareVersion);
-  h->setIs64BitMatrix(0);
   h->setMaxNumberOfMatrices(4);
-  h->setNumberOfMatrices(1);
-  h->setMatrixAILevel(0);
-  h->setOffsetToUpdateInfos(0);
-  h->setMatrixBlockSize(kZetDefaultBlockSize);
-  h->setMatrixBlockSizeOld(0);
-  h->setMaximalStack(0);
-  h->setNumberOfMatrixUpdates(0);
+  resetBlockDescription(h);
   h->setMatrixDebugOutputDevice(debugOutputDevice);
   if (debugDirectory != nullptr && debugDirectory[0] != '\0') h->setMatrixDebugDirectory(debugDirectory);
   h->setMatrixOriginFilename(const_cast<char*>(""));
@@ -130,16 +137,7 @@ void ZetMatrixBase::deInitMatrix() {
   _matrixDataEntry = nullptr;
   ZetMatrixFileHeader* h = _matrixFileHeader;
   if (h == nullptr) return;
-  h->setMatrixDescription(const_cast<char*>(""));
-  h->setLastSoftwareVersion(kZetSoftwareVersion);
-  h->setIs64BitMatrix(0);
-  h->setNumberOfMatrices(1);
-  h->setMatrixAILevel(0);
-  h->setOffsetToUpdateInfos(0);
-  h->setMatrixBlockSize(kZetDefaultBlockSize);
-  h->setMatrixBlockSizeOld(0);
-  h->setMaximalStack(0);
-  h->setNumberOfMatrixUpdates(0);
+  resetBlockDescription(h);
   if (FILE* updates = h->getFpUpdateInfos(); updates != nullptr) {
     fclose(updates);
     h->setFpUpdateInfos(nullptr);

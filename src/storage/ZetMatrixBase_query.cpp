@@ -3,7 +3,6 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
-using zet::WideIndexVector;
 
 bool ZetMatrixBase::isValidPosition(int position) const {
   return _matrixData != nullptr && position >= 0 && position < getMatrixBlockSize() &&
@@ -65,39 +64,51 @@ int ZetMatrixBase::existMatrixData(int* indexVector, int length) {
 }
 
 namespace {
-// The modulus of the wide-index expansion; a record whose maximal index is not positive cannot
-// split values.
-bool usableModulus(int modulus, const char* operation) {
-  if (modulus > 0) return true;
-  dbPrintf(0, "error from %s: illegal maximal matrix index %d\n", operation, modulus);
-  return false;
+using zet::WideStatus;
+
+void setIfGiven(int* output, int value) {
+  if (output) *output = value;
+}
+
+// Existence of a 32- or 64-bit vector; wrongDimension is the answer for a wrong coordinate
+// dimension (-1 for the 32-bit form, 0 for the 64-bit form).
+template <class T>
+int existWide(ZetMatrixBase* m, T* values, int count, const char* operation, int wrongDimension) {
+  zet::WideIndexVector v;
+  switch (zet::prepareWide(m->getMatrixInfo(), values, count, operation, &v)) {
+    case WideStatus::kReady: return m->existMatrixData(v.data(), v.length());
+    case WideStatus::kWrongDimension: return wrongDimension;
+    default: return -2;
+  }
+}
+
+template <class T>
+long long readWide(ZetMatrixBase* m, T* values, int count, int* existence, int* writeCount, const char* operation) {
+  zet::WideIndexVector v;
+  const WideStatus status = zet::prepareWide(m->getMatrixInfo(), values, count, operation, &v);
+  if (status == WideStatus::kReady) return m->readMatrixData(v.data(), v.length(), existence, writeCount);
+  setIfGiven(existence, status == WideStatus::kWrongDimension ? -5 : -2);
+  setIfGiven(writeCount, 0);
+  return 0;
+}
+
+// The plain element reads leave the existence code untouched on a wrong coordinate dimension.
+template <class T>
+long long readWideElement(ZetMatrixBase* m, T* values, int count, int* existence, const char* operation) {
+  zet::WideIndexVector v;
+  const WideStatus status = zet::prepareWide(m->getMatrixInfo(), values, count, operation, &v);
+  if (status == WideStatus::kReady) return m->readMatrixData(v.data(), v.length(), existence, nullptr);
+  if (status == WideStatus::kBadInput) setIfGiven(existence, -2);
+  return 0;
 }
 }  // namespace
 
 int ZetMatrixBase::existMatrixData32(int* values, int count) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr) return -2;
-  if (info->getCoordinateDimension() != 2) {
-    dbPrintf(0, "error from existMatrixData32: illegal coordinate dimension. Please set to 2!\n");
-    return -1;
-  }
-  if (values == nullptr || count < 1 || count > kZetMaxDim) return -2;
-  if (!usableModulus(info->getMaximalMatrixIndex(), "existMatrixData32")) return -2;
-  WideIndexVector v = WideIndexVector::from32(values, count, info->getMaximalMatrixIndex());
-  return existMatrixData(v.data(), v.length());
+  return existWide(this, values, count, "existMatrixData32", -1);
 }
 
 int ZetMatrixBase::existMatrixData64(long long* values, int count) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr) return -2;
-  if (info->getCoordinateDimension() != 4) {
-    dbPrintf(0, "error from existMatrixData64: illegal coordinate dimension. Please set to 4!\n");
-    return 0;
-  }
-  if (values == nullptr || count < 1 || count > kZetMaxDim) return -2;
-  if (!usableModulus(info->getMaximalMatrixIndex(), "existMatrixData64")) return -2;
-  WideIndexVector v = WideIndexVector::from64(values, count, info->getMaximalMatrixIndex());
-  return existMatrixData(v.data(), v.length());
+  return existWide(this, values, count, "existMatrixData64", 0);
 }
 
 long long ZetMatrixBase::readMatrixData(int* indexVector, int length, int* existence, int* writeCount) {
@@ -112,39 +123,11 @@ long long ZetMatrixBase::readMatrixData(int* indexVector, int length, int* exist
 }
 
 long long ZetMatrixBase::readMatrixData32(int* values, int count, int* existence, int* writeCount) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 2) {
-    dbPrintf(0, "error from readMatrixData32: illegal coordinate dimension. Please set to 2!\n");
-    if (existence) *existence = -5;
-    if (writeCount) *writeCount = 0;
-    return 0;
-  }
-  if (values == nullptr || count < 1 || count > kZetMaxDim ||
-      !usableModulus(info->getMaximalMatrixIndex(), "readMatrixData32")) {
-    if (existence) *existence = -2;
-    if (writeCount) *writeCount = 0;
-    return 0;
-  }
-  WideIndexVector v = WideIndexVector::from32(values, count, info->getMaximalMatrixIndex());
-  return readMatrixData(v.data(), v.length(), existence, writeCount);
+  return readWide(this, values, count, existence, writeCount, "readMatrixData32");
 }
 
 long long ZetMatrixBase::readMatrixData64(long long* values, int count, int* existence, int* writeCount) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 4) {
-    dbPrintf(0, "error from readMatrixData64: illegal coordinate dimension. Please set to 4!\n");
-    if (existence) *existence = -5;
-    if (writeCount) *writeCount = 0;
-    return 0;
-  }
-  if (values == nullptr || count < 1 || count > kZetMaxDim ||
-      !usableModulus(info->getMaximalMatrixIndex(), "readMatrixData64")) {
-    if (existence) *existence = -2;
-    if (writeCount) *writeCount = 0;
-    return 0;
-  }
-  WideIndexVector v = WideIndexVector::from64(values, count, info->getMaximalMatrixIndex());
-  return readMatrixData(v.data(), v.length(), existence, writeCount);
+  return readWide(this, values, count, existence, writeCount, "readMatrixData64");
 }
 
 long long ZetMatrixBase::readMatrixElement(int* indexVector, int length, int* existence) {
@@ -152,21 +135,11 @@ long long ZetMatrixBase::readMatrixElement(int* indexVector, int length, int* ex
 }
 
 long long ZetMatrixBase::readMatrixElement32(int* values, int count, int* existence) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 2) {
-    dbPrintf(0, "error from readMatrixElement32: illegal coordinate dimension. Please set to 2!\n");
-    return 0;
-  }
-  return readMatrixData32(values, count, existence, nullptr);
+  return readWideElement(this, values, count, existence, "readMatrixElement32");
 }
 
 long long ZetMatrixBase::readMatrixElement64(long long* values, int count, int* existence) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 4) {
-    dbPrintf(0, "error from readMatrixElement64: illegal coordinate dimension. Please set to 4!\n");
-    return 0;
-  }
-  return readMatrixData64(values, count, existence, nullptr);
+  return readWideElement(this, values, count, existence, "readMatrixElement64");
 }
 
 int ZetMatrixBase::getFirstMatrixElementInDimension(int position) {

@@ -6,7 +6,6 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
-using zet::WideIndexVector;
 
 bool ZetMatrixBase::writePath(int* indexVector, int length, int* last) {
   return writePathFrom(_currentMatrixID, 0, indexVector, length, last);
@@ -151,32 +150,21 @@ int ZetMatrixBase::writeMatrixElement(int* indexVector, int length, long long va
   return writeMatrixData(indexVector, length, value);
 }
 
+namespace {
+template <class T>
+int writeWide(ZetMatrixBase* m, T* values, int count, long long value, const char* operation) {
+  zet::WideIndexVector v;
+  if (zet::prepareWide(m->getMatrixInfo(), values, count, operation, &v) != zet::WideStatus::kReady) return 0;
+  return m->writeMatrixData(v.data(), v.length(), value);
+}
+}  // namespace
+
 int ZetMatrixBase::writeMatrixElement32(int* values, int count, long long value) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 2) {
-    dbPrintf(0, "error from writeMatrixElement32: illegal coordinate dimension. Please set to 2!\n");
-    return 0;
-  }
-  if (count < 0 || count > kZetMaxDim || (count > 0 && values == nullptr) || info->getMaximalMatrixIndex() <= 0) {
-    dbPrintf(0, "error from writeMatrixElement32: illegal values (count %d)\n", count);
-    return 0;
-  }
-  WideIndexVector v = WideIndexVector::from32(values, count, info->getMaximalMatrixIndex());
-  return writeMatrixData(v.data(), v.length(), value);
+  return writeWide(this, values, count, value, "writeMatrixElement32");
 }
 
 int ZetMatrixBase::writeMatrixElement64(long long* values, int count, long long value) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 4) {
-    dbPrintf(0, "error from writeMatrixElement64: illegal coordinate dimension. Please set to 4!\n");
-    return 0;
-  }
-  if (count < 0 || count > kZetMaxDim || (count > 0 && values == nullptr) || info->getMaximalMatrixIndex() <= 0) {
-    dbPrintf(0, "error from writeMatrixElement64: illegal values (count %d)\n", count);
-    return 0;
-  }
-  WideIndexVector v = WideIndexVector::from64(values, count, info->getMaximalMatrixIndex());
-  return writeMatrixData(v.data(), v.length(), value);
+  return writeWide(this, values, count, value, "writeMatrixElement64");
 }
 
 int ZetMatrixBase::insertFirstMatrixElementInNewDimension(int position, int index, int parent) {

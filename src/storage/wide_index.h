@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "zetmatrix/frame/debug.h"
+#include "zetmatrix/storage/ZetMatrixBaseInfo.h"
+
 namespace zet {
 
 class WideIndexVector {
@@ -44,6 +47,19 @@ class WideIndexVector {
     }
   }
 
+  WideIndexVector() : length_(0), data_(inline_) {}
+  WideIndexVector& operator=(WideIndexVector&& other) noexcept {
+    length_ = other.length_;
+    heap_ = std::move(other.heap_);
+    if (heap_.empty()) {
+      for (int i = 0; i < length_; ++i) inline_[i] = other.inline_[i];
+      data_ = inline_;
+    } else {
+      data_ = heap_.data();
+    }
+    return *this;
+  }
+
   int* data() { return data_; }
   int length() const { return length_; }
 
@@ -62,5 +78,30 @@ class WideIndexVector {
   std::vector<int> heap_;
   int* data_;
 };
+
+enum class WideStatus { kReady, kWrongDimension, kBadInput };
+
+// Checks a 32-bit (int, coordinate dimension 2) or 64-bit (long long, coordinate dimension 4)
+// operation against the current submatrix and expands its values into *out. A wrong coordinate
+// dimension prints "error from <operation>: illegal coordinate dimension. Please set to <d>!".
+template <class T>
+WideStatus prepareWide(const ZetMatrixBaseInfo* info, const T* values, int count, const char* operation,
+                       WideIndexVector* out) {
+  constexpr int dimension = sizeof(T) == sizeof(long long) ? 4 : 2;
+  if (info == nullptr || info->getCoordinateDimension() != dimension) {
+    dbPrintf(0, "error from %s: illegal coordinate dimension. Please set to %d!\n", operation, dimension);
+    return WideStatus::kWrongDimension;
+  }
+  const int modulus = info->getMaximalMatrixIndex();
+  if (count < 0 || count > 4096 || (count > 0 && values == nullptr) || modulus <= 0) {
+    dbPrintf(0, "error from %s: illegal values (count %d, maximal matrix index %d)\n", operation, count, modulus);
+    return WideStatus::kBadInput;
+  }
+  if constexpr (sizeof(T) == sizeof(long long))
+    *out = WideIndexVector::from64(values, count, modulus);
+  else
+    *out = WideIndexVector::from32(values, count, modulus);
+  return WideStatus::kReady;
+}
 
 }  // namespace zet
