@@ -6,6 +6,8 @@
 #if __has_include("zetmatrix/model/ZetMatrixMedium.h")
 #include "zetmatrix/model/ZetMatrixMedium.h"
 
+#include <algorithm>
+
 using namespace matrix_file_test;
 
 namespace {
@@ -122,6 +124,42 @@ TEST(MatrixFileLevels, MediumSaveAppendsTheRecordsOfChangedSubmatrices) {
   deleteMatrixMedium(loaded);
   deleteMatrixMedium(m);
 }
+
+#if __has_include("zetmatrix/symbols/ZetMatrix.h")
+// A full matrix reads medium files (counters kept, symbol fields 0, records raised to level 2)
+// and its own files round trip through the full-level factory.
+TEST(MatrixFileLevels, FullMatrixReadsMediumFilesAndItsOwn) {
+  ScratchDir dir;
+  ZetMatrixMedium* medium = createAndInitMatrixMedium();
+  learn(medium);
+  const std::string path = dir.file("medium.zmx");
+  ASSERT_EQ(medium->saveMatrixToDisk(c(path)), 1);
+  ZetMatrix* full = createAndInitMatrix();
+  ASSERT_EQ(full->readAndInitMatrixFromDisk(c(path), -1), 1);
+  ASSERT_EQ(full->getElementSize(), 48u);
+  for (int p = 0; p <= full->getMatrixStackPointer(); ++p) {
+    ZetMatrixBaseElement* m = medium->getMatrixData()[p];
+    ZetMatrixBaseElement* f = full->getMatrixData()[p];
+    ASSERT_EQ(m == nullptr, f == nullptr) << p;
+    if (f == nullptr) continue;
+    EXPECT_EQ(memcmp(m, f, 40), 0) << p;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(f);
+    EXPECT_EQ(std::count(bytes + 40, bytes + 48, 0), 8) << p;
+  }
+  for (int k = 0; k < full->getMaxNumberOfMatrices(); ++k)
+    EXPECT_EQ(full->getMatrixInfoArray()[k]->getUpdateInfoType(), 2) << k;
+  const std::string own = dir.file("full.zmx");
+  ASSERT_EQ(full->saveMatrixToDisk(c(own)), 1);
+  EXPECT_EQ(int32At(readBytes(own), 584), 2);
+  ZetMatrix* again = createAndInitMatrixWithFile(c(own), -1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(sameMatrix(full, again));
+  EXPECT_EQ(createAndInitMatrixWithFile(c(path), -1), nullptr);  // a medium file is not a full one
+  deleteMatrix(again);
+  deleteMatrix(full);
+  deleteMatrixMedium(medium);
+}
+#endif
 
 }  // namespace
 #endif

@@ -148,9 +148,55 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // Reads a kern file and writes it as a Standard MIDI file. 1 written, 0 failed.
   int convertKERNFileToMIDIFile(char* kernPath, char* midiPath);
 
+  // ======== matrix type profiles (src/model/profiles_*.cpp) ========
+  // A profile is a fixed set of settings for one kind of material. Per profile P of
+  // ZET_MATRIX_TYPE_PROFILES:
+  //   setDefaultMatrixPropertiesForP(name)  stores the profile into the current submatrix through
+  //       its setters (name, when not null, becomes the update file name). Refused as a whole on a
+  //       submatrix with elements ("<setter>: can only be applied for an empty matrix\n"). 1 when
+  //       every setting was accepted, 0 otherwise.
+  //   setGlobalDefaultMatrixPropertiesForP()  stores the profile into the global parameters (the
+  //       defaults of new submatrices) without checks; also sets the global keep-symbols flag of
+  //       the profiles that define one. Returns 1.
+  //   checkMatrixPropertiesForP() / checkGlobalMatrixPropertiesForP()  1 when the current
+  //       submatrix (the global parameters) fit the profile, else 0 with a message at the first
+  //       fatal mismatch; never change a setting.
+#define ZET_MATRIX_TYPE_PROFILES(X)         \
+  X(Symbols)                                \
+  X(MIDIElementsCDim2NoteNumberAndQuanta)   \
+  X(MIDIElementsCDim2NoteNumberAndModQuanta) \
+  X(MIDIElementsTriple_NDMT)                \
+  X(MIDIElementsGMQuadruple_NDMTS)          \
+  X(ANSIText)                               \
+  X(IntegerSeries)
+#define ZET_X(Profile)                                                \
+  int setDefaultMatrixPropertiesFor##Profile(char* nameOfUpdateFile); \
+  int setGlobalDefaultMatrixPropertiesFor##Profile();                 \
+  int checkMatrixPropertiesFor##Profile();                            \
+  int checkGlobalMatrixPropertiesFor##Profile();
+  ZET_MATRIX_TYPE_PROFILES(ZET_X)
+#undef ZET_X
+  // The reduced Symbols profile in the symbol-level global parameters (and the symbol-level
+  // global keep-symbols flag 0); returns 1. Its checker reads the symbol-level global parameters.
+  int setGlobalSymbolDefaultMatrixPropertiesForSymbols();
+  int checkGlobalSymbolMatrixPropertiesForSymbols();
+  // Copy the global (symbol-level global) parameters into the current submatrix through its
+  // setters, so a non-empty submatrix keeps its structural settings (each refusal prints its
+  // message). 1 when every setting was accepted, 0 otherwise (also without a submatrix).
+  int applyGlobalMatrixProperties();
+  int applyGlobalSymbolMatrixProperties();
+  // Prints (standard output) one table line per submatrix that holds write elements; the current
+  // matrix ID is kept. Hides the basic level's shorter table.
+  void showBasicProperties();
+  // ======== end of matrix type profiles ========
+
  protected:
   explicit ZetMatrixMedium(size_t elementSize);
   ZetMatrixBaseInfo* newMatrixInfo() const override;
+  // Profiles: called after a profile or the global parameters were stored into the current
+  // submatrix, with the keep-symbols flag the profile gives it (0 or 1). Only the full level's
+  // information record has that flag; the medium level ignores it.
+  virtual void setProfileKeepSymbols(int keep);
 
   // The medium write begun below the element of the vector's first startDepth values (see
   // writePathFrom); *position receives the element's position.
