@@ -155,8 +155,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const double l32 = get("BM_Learn/32/iterations:3"), l64 = get("BM_Learn/64/iterations:3");
     if (l32 > 0) std::printf("\nns/phrase L=64 over L=32: %.3f (goal <= 1.25)\n", l64 / l32);
     for (int l : {8, 16, 32, 64}) {
-      const std::string suffix = "/" + std::to_string(l) + "/iterations:3";
-      const double learn = get("BM_Learn" + suffix), base = get("BM_Baseline" + suffix);
+      // Names built with snprintf: GCC 12 warns falsely (-Wrestrict) on a chain of string sums.
+      char learnName[64], baseName[64];
+      std::snprintf(learnName, sizeof learnName, "BM_Learn/%d/iterations:3", l);
+      std::snprintf(baseName, sizeof baseName, "BM_Baseline/%d/iterations:3", l);
+      const double learn = get(learnName), base = get(baseName);
       if (learn > 0 && base > 0)
         std::printf("learning speed-up over the baseline at L=%d: %.2fx (goal at L=64: >= 3)\n", l, base / learn);
     }
