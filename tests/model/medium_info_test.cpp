@@ -325,7 +325,7 @@ struct TempFile {
   void replace(const std::vector<unsigned char>& b) {
     std::fclose(file);
     file = std::tmpfile();
-    std::fwrite(b.data(), 1, b.size(), file);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), file);
     std::rewind(file);
   }
 };
