@@ -35,6 +35,9 @@ using zet::writeInts;
 namespace {
 // Kernel lengths beyond this are taken as damage (a kernel never grows past the longest phrase).
 constexpr int kMaxKernelLength = 1 << 20;
+// Stored kernel capacities are honoured up to this many items per coordinate (beyond that the
+// reader allocates what the stored kernel needs).
+constexpr int kMaxHonouredKernelCapacity = 1 << 16;
 
 long remainingBytes(FILE* file) {
   const long here = ftell(file);
@@ -136,6 +139,14 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
     if (!allocateKernelArrays()) return -1;
     _hasBeenChanged = 0;
     return 1;
+  }
+  // The packed update sequence is walked by these sizes: only the four widths are meaningful.
+  for (int c = 0; c < _coordinateDimension; ++c) {
+    const int size = _sizeOfCoordinateDimensions[c];
+    if (size != 1 && size != -1 && size != 2 && size != -2 && size != 4 && size != -4 && size != 8 && size != -8) {
+      dbPrintf(0, "readUpdateInfo: illegal size %d of coordinate %d in record of matrixID %d\n", size, c, _matrixID);
+      return -1;
+    }
   }
   const int version = _softwareVersion;
   int32_t first[4];
@@ -240,6 +251,22 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   if (_internalLengthOfKernelOriginalSequence < 1) _internalLengthOfKernelOriginalSequence = kZetDefaultKernelLength;
   if (_internalLengthOfKernelPreProcessedSequence < 1)
     _internalLengthOfKernelPreProcessedSequence = kZetDefaultKernelLength;
+  // Stored kernel values follow in the file: a record claiming more than the file holds is
+  // refused before its capacities are allocated.
+  const long long kernelBytes = 4LL * (_coordinateDimension > 0 ? _coordinateDimension : 0) *
+                                (static_cast<long long>(_lengthOfKernelOriginalSequence) +
+                                 _lengthOfKernelPreProcessedSequence);
+  const long left = remainingBytes(file);
+  if (left < 0 || kernelBytes > left) {
+    dbPrintf(0, "readUpdateInfo: kernel sequences of matrixID %d are longer than the file\n", _matrixID);
+    return -1;
+  }
+  // A capacity is a memory hint, not data: beyond what the kernel needs, only a bounded amount
+  // of it is honoured, so a damaged record cannot ask for gigabytes.
+  const int capacityLimit = neededOriginal > kMaxHonouredKernelCapacity ? neededOriginal : kMaxHonouredKernelCapacity;
+  if (_internalLengthOfKernelOriginalSequence > capacityLimit) _internalLengthOfKernelOriginalSequence = capacityLimit;
+  const int preLimit = neededPre > kMaxHonouredKernelCapacity ? neededPre : kMaxHonouredKernelCapacity;
+  if (_internalLengthOfKernelPreProcessedSequence > preLimit) _internalLengthOfKernelPreProcessedSequence = preLimit;
   if (!allocateKernelArrays()) return -1;
   const int coordinates = _kernelCoordinates;
   for (int part = 0; part < 2; ++part) {
