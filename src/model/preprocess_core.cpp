@@ -229,7 +229,7 @@ bool invertItem(const PreprocessSettings& s, int* item, const int* previous, int
       for (int k = 0; k < d; ++k) row[k] = last[static_cast<size_t>(k) * c + x];
       long long sum = 0;
       for (int order = 0; order < d; ++order) {
-        sum += row[d - 1 - order];
+        sum += row[d - 1];
         for (int k = d - 1; k > order; --k) row[k] -= row[k - 1];
       }
       item[x] = static_cast<int>(item[x] + sum);

@@ -101,6 +101,11 @@ int ZetMatrixBaseInfo::readUpdateInfo(FILE* file, int /*withSequence*/) {
 
   const int dims = middle[3];
   const int capacity = middle[4];
+  // The untouched-entry markers are maximalMatrixIndex + 1 and its negation: both must fit.
+  if (middle[0] < 0 || middle[0] == 2147483647) {
+    dbPrintf(0, "readUpdateInfo: illegal maximal matrix index %d in record of matrixID %d\n", middle[0], _matrixID);
+    return -1;
+  }
   if (dims < 0 || dims > kMaxStoredDimension || capacity < dims || capacity > kMaxStoredDimension ||
       capacity < 1 || tempLengthAndFlag[0] < 1 || tempLengthAndFlag[0] > kMaxTemporaryMemory) {
     dbPrintf(0, "readUpdateInfo: illegal dimensions in record of matrixID %d (%d, %d, %d)\n", _matrixID, dims,

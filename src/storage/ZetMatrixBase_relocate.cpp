@@ -71,7 +71,21 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
   while (true) {
     if (++tried > nearbyCandidates && lowest <= getMatrixStackPointer() && highest < getMatrixBlockSize() &&
         getMatrixStackPointer() + 1LL - lowest + highest < kZetMaximalBlockSize) {
-      const long long jump = getMatrixStackPointer() + 1LL - lowest;
+      // The top of the used region is the least crowded: try the offsets that put the field just
+      // below the stack first, then go up to the first one above it, which is always free.
+      const long long span = highest - lowest + 1;
+      const long long above = getMatrixStackPointer() + 1LL - lowest;
+      long long jump = above;
+      for (long long d = above - 2 * span; d < above; ++d) {
+        if (d == 0 || lowest + d < roots || highest + d >= getMatrixBlockSize()) continue;
+        bool fits = !withNewIndex || isOwnOrFree(target + d);
+        for (size_t k = 0; fits && k < members.size(); ++k)
+          fits = isOwnOrFree(members[k] + d) && (withNewIndex || members[k] + d != target);
+        if (fits) {
+          jump = d;
+          break;
+        }
+      }
       while (highest + jump >= getMatrixBlockSize()) {
         if (!expandMatrixBlock(static_cast<int>(highest + jump + 1))) {
           dbPrintf(0, "internal error from MoveField: _matrixBlockSize too small, *fieldBegin, iOffset: %ld %ld\n",
