@@ -279,7 +279,7 @@ TEST(FullElementRecord, ReadsRecordsOfEveryLevel) {
     ASSERT_EQ(readMatrixElementFromDisk(m.get(), position, file, c.recordLevel), 1);
     const ZetMatrixElement* e = m->getFullElement(position);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->_value, source._value);
+    EXPECT_EQ(e->getValue(), source.getValue());
     EXPECT_EQ(e->_offsetToElementInPrevDimension, -5);
     EXPECT_EQ(e->_writeCountWithSuccessor, c.successor);
     EXPECT_EQ(e->_symbolID, c.symbol);
