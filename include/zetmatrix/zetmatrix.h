@@ -17,5 +17,6 @@
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 #include "zetmatrix/model/model.h"
+#include "zetmatrix/symbols/symbols.h"
 #include "zetmatrix/music/music.h"
 #include "zetmatrix/numbers/numbers.h"

@@ -71,12 +71,13 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
   while (true) {
     if (++tried > nearbyCandidates && lowest <= getMatrixStackPointer() && highest < getMatrixBlockSize() &&
         getMatrixStackPointer() + 1LL - lowest + highest < kZetMaximalBlockSize) {
-      // The top of the used region is the least crowded: try the offsets that put the field just
-      // below the stack first, then go up to the first one above it, which is always free.
+      // The top of the used region is the least crowded: try the offsets that put the field up to
+      // half its span below the stack first (this refills the gaps earlier moves left there), then
+      // the first one above the stack, which is always free.
       const long long span = highest - lowest + 1;
       const long long above = getMatrixStackPointer() + 1LL - lowest;
       long long jump = above;
-      for (long long d = above - 2 * span; d < above; ++d) {
+      for (long long d = above - span / 2; d < above; ++d) {
         if (d == 0 || lowest + d < roots || highest + d >= getMatrixBlockSize()) continue;
         bool fits = !withNewIndex || isOwnOrFree(target + d);
         for (size_t k = 0; fits && k < members.size(); ++k)
