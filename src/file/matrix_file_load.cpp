@@ -352,9 +352,9 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   }
   _matrixData = staged.block;
   staged.block = nullptr;
-  _lowestFreeCandidate = 0;
   _currentMatrixID = 0;
   repointEntries();
+  rebuildOccupancySummary();
 
   long long totalElements = 0;
   for (int k = 0; k < used; ++k) totalElements += _matrixInfo[k]->getNumberOfMatrixElements();

@@ -132,7 +132,7 @@ void ZetMatrixBase::deInitMatrix() {
   }
   if (_elementPool != nullptr) _elementPool->clearAll();
   _lowestFreeCandidate = 0;
-  _occupiedPerChunk.clear();
+  _occupiedBits.clear();
   std::free(_matrixDataEntry);
   _matrixDataEntry = nullptr;
   ZetMatrixFileHeader* h = _matrixFileHeader;
@@ -288,9 +288,8 @@ void ZetMatrixBase::mFree(int* memory) { std::free(memory); }
 
 void ZetMatrixBase::rebuildOccupancySummary() {
   const int blockSize = _matrixData ? getMatrixBlockSize() : 0;
-  const size_t chunkSize = size_t{1} << kOccupancyChunkBits;
-  _occupiedPerChunk.assign((static_cast<size_t>(blockSize) + chunkSize - 1) >> kOccupancyChunkBits, 0);
+  _occupiedBits.assign((static_cast<size_t>(blockSize) + 63) >> 6, 0);
   for (int p = 0; p < blockSize; ++p)
-    if (_matrixData[p] != nullptr) ++_occupiedPerChunk[static_cast<size_t>(p) >> kOccupancyChunkBits];
+    if (_matrixData[p] != nullptr) _occupiedBits[static_cast<size_t>(p) >> 6] |= uint64_t{1} << (p & 63);
   _lowestFreeCandidate = 0;
 }

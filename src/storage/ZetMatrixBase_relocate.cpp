@@ -1,5 +1,6 @@
 // Relocation of fields, the free-position search and the growth of the element block.
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -310,11 +311,11 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
   // order -1, +1, -2, +2, ...); root positions are the left edge. Two tight scans give the same
   // answer as stepping through that order one position at a time.
   const int blockSize = getMatrixBlockSize();
-  int right = c + 1;
-  while (right < blockSize && _matrixData[right] != nullptr) ++right;
+  const int right = nextEmptyAbove(c, blockSize);
   const long long rightDistance = right < blockSize ? right - c : (1LL << 40);
-  for (long long left = c - 1; left >= roots && c - left <= rightDistance; --left)
-    if (_matrixData[left] == nullptr) return static_cast<int>(left);
+  const long long leftBound = c - rightDistance > roots ? c - rightDistance : roots;
+  const int left = nextEmptyBelow(c, static_cast<int>(leftBound));
+  if (left >= 0) return left;
   if (right < blockSize) return right;
   // Nothing free on either side: grow the block and go on to the right.
   const int oldSize = blockSize;
@@ -327,40 +328,64 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
   return -1;
 }
 
+// The bitmap's word w holds positions 64w ... 64w + 63; a set bit is an occupied position. Bits
+// beyond the block size stay clear, so every search bounds its result by the block size.
 int ZetMatrixBase::findEmptyPosition(int from, int skip) const {
-  // Whole chunks are skipped by their summary count; inside a chunk that holds the wanted empty
-  // position the block itself is scanned, so a stale summary can only change which free position
-  // is found, never return an occupied one.
   const int blockSize = getMatrixBlockSize();
-  const int chunkSize = 1 << kOccupancyChunkBits;
-  int remaining = skip;
-  int p = from < 0 ? 0 : from;
+  long long remaining = skip;
+  long long p = from < 0 ? 0 : from;
   while (p < blockSize) {
-    const size_t chunk = static_cast<size_t>(p) >> kOccupancyChunkBits;
-    const int chunkEnd = static_cast<int>((chunk + 1) << kOccupancyChunkBits);
-    const int end = chunkEnd < blockSize ? chunkEnd : blockSize;
-    if (p == chunkEnd - chunkSize && chunk < _occupiedPerChunk.size()) {
-      const int summaryEmpties = (end - p) - _occupiedPerChunk[chunk];
-      if (summaryEmpties <= remaining && summaryEmpties >= 0) {
-        remaining -= summaryEmpties;
-        p = end;
-        continue;
-      }
+    const size_t word = static_cast<size_t>(p) >> 6;
+    if (word >= _occupiedBits.size()) break;
+    uint64_t empties = ~_occupiedBits[word] & (~uint64_t{0} << (p & 63));
+    const int count = std::popcount(empties);
+    if (count > remaining) {
+      // The wanted empty position lies in this word: drop the lower empties one by one.
+      for (long long k = 0; k < remaining; ++k) empties &= empties - 1;
+      const long long q = static_cast<long long>(word << 6) + std::countr_zero(empties);
+      return q < blockSize ? static_cast<int>(q) : blockSize;
     }
-    for (int q = p; q < end; ++q) {
-      if (_matrixData[q] != nullptr) continue;
-      if (remaining-- == 0) return q;
-    }
-    p = end;
+    remaining -= count;
+    p = static_cast<long long>(word + 1) << 6;
   }
   return blockSize;
 }
 
+int ZetMatrixBase::nextEmptyAbove(int position, int end) const {
+  long long p = static_cast<long long>(position) + 1;
+  while (p < end) {
+    const size_t word = static_cast<size_t>(p) >> 6;
+    if (word >= _occupiedBits.size()) return end;
+    const uint64_t empties = ~_occupiedBits[word] & (~uint64_t{0} << (p & 63));
+    if (empties != 0) {
+      const long long q = static_cast<long long>(word << 6) + std::countr_zero(empties);
+      return q < end ? static_cast<int>(q) : end;
+    }
+    p = static_cast<long long>(word + 1) << 6;
+  }
+  return end;
+}
+
+int ZetMatrixBase::nextEmptyBelow(int position, int lowest) const {
+  long long p = static_cast<long long>(position) - 1;
+  while (p >= lowest && p >= 0) {
+    const size_t word = static_cast<size_t>(p) >> 6;
+    if (word >= _occupiedBits.size()) return -1;
+    const int bit = static_cast<int>(p & 63);
+    const uint64_t below = bit == 63 ? ~uint64_t{0} : ((uint64_t{1} << (bit + 1)) - 1);
+    const uint64_t empties = ~_occupiedBits[word] & below;
+    if (empties != 0) {
+      const long long q = static_cast<long long>(word << 6) + 63 - std::countl_zero(empties);
+      return q >= lowest ? static_cast<int>(q) : -1;
+    }
+    p = static_cast<long long>(word << 6) - 1;
+  }
+  return -1;
+}
+
 void ZetMatrixBase::resizeOccupancySummary() {
-  const size_t chunks = (static_cast<size_t>(getMatrixBlockSize()) + (size_t{1} << kOccupancyChunkBits) - 1) >>
-                        kOccupancyChunkBits;
-  // The last old chunk may have been partial; its count stays right because new positions are empty.
-  _occupiedPerChunk.resize(chunks, 0);
+  // New positions are empty; the tail bits of the old last word were clear already.
+  _occupiedBits.resize((static_cast<size_t>(getMatrixBlockSize()) + 63) >> 6, 0);
 }
 
 int ZetMatrixBase::findIndexOfNearestFreeElement_OLD(int start) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -232,18 +233,18 @@ class ZET_EXPORT ZetMatrixBase {
   // the free-position search up to date.
   void place(int position, ZetMatrixBaseElement* element) {
     _matrixData[position] = element;
-    const size_t chunk = static_cast<size_t>(position) >> kOccupancyChunkBits;
-    if (chunk < _occupiedPerChunk.size()) ++_occupiedPerChunk[chunk];
+    const size_t word = static_cast<size_t>(position) >> 6;
+    if (word < _occupiedBits.size()) _occupiedBits[word] |= uint64_t{1} << (position & 63);
   }
   // Empties a position whose record has moved elsewhere or been released.
   void vacate(int position) {
     _matrixData[position] = nullptr;
     if (position < _lowestFreeCandidate) _lowestFreeCandidate = position;
-    const size_t chunk = static_cast<size_t>(position) >> kOccupancyChunkBits;
-    if (chunk < _occupiedPerChunk.size() && _occupiedPerChunk[chunk] > 0) --_occupiedPerChunk[chunk];
+    const size_t word = static_cast<size_t>(position) >> 6;
+    if (word < _occupiedBits.size()) _occupiedBits[word] &= ~(uint64_t{1} << (position & 63));
   }
-  // Recounts the occupancy summary from the block (after the block was resized or filled by
-  // other means than place()).
+  // Recounts the occupancy bitmap from the block (after the block was filled by other means than
+  // place()).
   void rebuildOccupancySummary();
   void resizeOccupancySummary();
   // Position of the parent, -1 for a root or an empty position.
@@ -252,6 +253,10 @@ class ZET_EXPORT ZetMatrixBase {
     if (e == nullptr || e->_offsetToElementInPrevDimension == 0) return -1;
     return position + e->_offsetToElementInPrevDimension;
   }
+  // The nearest empty position above position (below end; end when there is none), and below it
+  // (at or above lowest; -1 when there is none), 64 positions per step of the bitmap.
+  int nextEmptyAbove(int position, int end) const;
+  int nextEmptyBelow(int position, int lowest) const;
   // The (skip + 1)-th empty position at or above from, or the block size when there is none.
   int findEmptyPosition(int from, int skip) const;
 
@@ -267,10 +272,9 @@ class ZET_EXPORT ZetMatrixBase {
   int _lowestFreeCandidate;
   size_t _elementSize;
   std::vector<int> _moveScratch;  // member positions of the field being moved (reused)
-  // Occupied positions per chunk of 1024 positions: lets the full scan of the free-position search
-  // skip dense stretches of the block. A summary, not a truth: every position it leads to is
-  // checked in the block itself.
-  static constexpr int kOccupancyChunkBits = 10;
-  std::vector<int> _occupiedPerChunk;
+  // One bit per block position, set while the position is occupied: the free-position search
+  // reads 64 positions per word instead of one pointer each. Kept exact by place() and vacate();
+  // every position it leads to is checked in the block itself all the same.
+  std::vector<uint64_t> _occupiedBits;
   zet::ElementPool* _elementPool;
 };
