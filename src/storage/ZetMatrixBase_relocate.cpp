@@ -252,7 +252,15 @@ int ZetMatrixBase::findNearestFreeMatrixElement(int memorySearchMethod) {
       dbPrintf(0, "findNearestFreeMatrixElement: illegal memory search method %d\n", memorySearchMethod);
       return -1;
   }
-  const int found = findIndexOfNearestFreeElement(start, &g_lastFoundCopy);
+  int found = findIndexOfNearestFreeElement(start, &g_lastFoundCopy);
+  if (found >= 0 && _matrixData[found] != nullptr) {
+    // The occupancy bitmap disagrees with the block (someone filled it without place()): recount
+    // it and search again rather than hand out a taken position.
+    dbPrintf(1, "findNearestFreeMatrixElement: occupancy map out of date, recounting\n");
+    rebuildOccupancySummary();
+    found = findIndexOfNearestFreeElement(start, &g_lastFoundCopy);
+    if (found >= 0 && _matrixData[found] != nullptr) return -1;
+  }
   if (memorySearchMethod == 1 && found >= 0) g_sequentialPointer = found;
   return found;
 }

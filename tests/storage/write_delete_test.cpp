@@ -169,3 +169,21 @@ TEST(WriteDelete, IllegalMemorySearchMethodFailsTheWriteWithAMessage) {
   std::string out = captured([&] { EXPECT_EQ(write(m.get(), {1}), 0); });
   EXPECT_NE(out.find("illegal memory search method 7"), std::string::npos);
 }
+
+TEST(WriteDelete, FreeSearchNeverHandsOutATakenPosition) {
+  // Deletes leave holes all over the block; the free-position search must find them and only
+  // them, for every memory search method, across many periodic full scans.
+  for (int method = 0; method <= 3; ++method) {
+    BaseMatrix m;
+    zetSetGlobalDebugOutputDevice(0);
+    m->setMemorySearchMethod(method);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(write(m.get(), {i % 97, i / 97, i % 13}), 1);
+    for (int i = 0; i < 3000; i += 3) ASSERT_EQ(erase(m.get(), {i % 97, i / 97, i % 13}), 1);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(write(m.get(), {i % 89 + 200, i % 7, i / 89}), 1);
+    for (int i = 1; i < 3000; i += 3) EXPECT_EQ(exist(m.get(), {i % 97, i / 97, i % 13}), 3);
+    for (int i = 0; i < 3000; ++i) EXPECT_EQ(exist(m.get(), {i % 89 + 200, i % 7, i / 89}), 3);
+    BlockCensus c;
+    ASSERT_TRUE(verifyBlock(m.get(), &c)) << "method " << method;
+    EXPECT_EQ(c.elements, m->getNumberOfMatrixElements());
+  }
+}
