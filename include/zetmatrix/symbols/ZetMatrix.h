@@ -79,6 +79,8 @@ class ZET_EXPORT ZetMatrix : public ZetMatrixMedium {
  protected:
   ZetMatrixBaseInfo* newMatrixInfo() const override;
   void beforeFieldMemberMoves(int position, int offset) override;
+  // The profiles give the current submatrix's record their keep-symbols flag.
+  void setProfileKeepSymbols(int keep) override { setKeepSymbolsWhenRemoveOverdeterminedElements(keep); }
 
  private:
   // Gives the element at position a symbol as symbolFlag asks (the symbol step of the write).
