@@ -40,13 +40,7 @@ int readMatrixMediumElementFromDisk(ZetMatrixBase* matrix, int position, FILE* f
     if (slot == nullptr) return INT_MIN;
   }
   auto* e = static_cast<ZetMatrixMediumElement*>(slot);
-  e->_writeCount = writeCount;
-  e->_value = value;
-  e->_indexInDimension = links[0];
-  e->_offsetToNextElementInDimension = links[1];
-  e->_offsetToPreviousElementInDimension = links[2];
-  e->_offsetToElementInNextDimension = links[3];
-  e->_offsetToElementInPrevDimension = links[4];
+  e->setRecordFields(writeCount, value, links);
   e->_writeCountWithSuccessor = counters[0];
   e->_writeCountWithoutPredecessor = counters[1];
   return writeCount;

@@ -39,13 +39,7 @@ int readMatrixElementFromDisk(ZetMatrixBase* matrix, int position, FILE* file, i
   if (slot == nullptr) return 0;
   auto* e = static_cast<ZetMatrixElement*>(slot);
   e->clearMatrixData();
-  e->_writeCount = writeCount;
-  e->_value = value;
-  e->_indexInDimension = links[0];
-  e->_offsetToNextElementInDimension = links[1];
-  e->_offsetToPreviousElementInDimension = links[2];
-  e->_offsetToElementInNextDimension = links[3];
-  e->_offsetToElementInPrevDimension = links[4];
+  e->setRecordFields(writeCount, value, links);
   e->_writeCountWithSuccessor = extra[0];
   e->_writeCountWithoutPredecessor = extra[1];
   e->_symbolID = extra[2];

@@ -35,6 +35,18 @@ class ZET_EXPORT ZetMatrixBaseElement {
     _offsetToElementInPrevDimension = 0;
   }
 
+  // Stores the fields of a basic element record as read from a file: the write count, the value
+  // and the five links in record order (index, next, previous, next dimension, previous dimension).
+  void setRecordFields(int32_t writeCount, int64_t value, const int32_t links[5]) {
+    _writeCount = writeCount;
+    _value = value;
+    _indexInDimension = links[0];
+    _offsetToNextElementInDimension = links[1];
+    _offsetToPreviousElementInDimension = links[2];
+    _offsetToElementInNextDimension = links[3];
+    _offsetToElementInPrevDimension = links[4];
+  }
+
   int getWriteCount() const { return _writeCount; }
   void setWriteCount(int count) { _writeCount = count; }
   void incrementWriteCount() { ++_writeCount; }
