@@ -142,41 +142,45 @@ long long ZetMatrixBase::readMatrixElement64(long long* values, int count, int* 
   return readWideElement(this, values, count, existence, "readMatrixElement64");
 }
 
-int ZetMatrixBase::getFirstMatrixElementInDimension(int position) {
-  if (_matrixData == nullptr || position < 0 || position >= getMatrixBlockSize()) return position;
-  const long long blockSize = getMatrixBlockSize();
-  long long p = position;
-  // A sane field has fewer members than the block has positions; more steps mean a cycle.
-  for (long long steps = 0; steps < blockSize; ++steps) {
-    const ZetMatrixBaseElement* e = _matrixData[p];
-    if (e == nullptr) return static_cast<int>(p);
-    const int prev = e->_offsetToPreviousElementInDimension;
-    if (prev == 0) return static_cast<int>(p);
-    if (prev > 0 || p + prev < 0) {
-      dbPrintf(0, "getFirstMatrixElementInDimension: offsetToPreviousElementInDimension: %d is unexpected\n", prev);
-      return position;
+namespace {
+// Follows the previous (direction -1) or next (direction +1) sibling links from p to the end of
+// its field and returns that end, adding the members passed to *count. A link of the wrong sign,
+// leading out of the block or to an empty position, or a walk longer than the block (a cycle)
+// prints "<operation>: <link>: <offset> is unexpected" and gives -1.
+long long walkToFieldEnd(ZetMatrixBaseElement** data, long long blockSize, long long p, int direction, int* count,
+                         const char* operation) {
+  for (long long steps = 0;; ++steps) {
+    const int offset = direction < 0 ? data[p]->_offsetToPreviousElementInDimension
+                                     : data[p]->_offsetToNextElementInDimension;
+    if (offset == 0) return p;
+    const long long q = p + offset;
+    if ((offset < 0) != (direction < 0) || q < 0 || q >= blockSize || data[q] == nullptr || steps >= blockSize) {
+      dbPrintf(0, "%s: %s: %d is unexpected\n", operation,
+               direction < 0 ? "offsetToPreviousElementInDimension" : "offsetToNextElementInDimension", offset);
+      return -1;
     }
-    p += prev;
+    p = q;
+    ++*count;
   }
-  return position;
+}
+}  // namespace
+
+int ZetMatrixBase::getFirstMatrixElementInDimension(int position) {
+  if (_matrixData == nullptr || position < 0 || position >= getMatrixBlockSize() || _matrixData[position] == nullptr)
+    return position;
+  int count = 0;
+  const long long first =
+      walkToFieldEnd(_matrixData, getMatrixBlockSize(), position, -1, &count, "getFirstMatrixElementInDimension");
+  return first < 0 ? position : static_cast<int>(first);
 }
 
 int ZetMatrixBase::getLastMatrixElementInDimension(int position) {
-  if (_matrixData == nullptr || position < 0 || position >= getMatrixBlockSize()) return position;
-  const long long blockSize = getMatrixBlockSize();
-  long long p = position;
-  for (long long steps = 0; steps < blockSize; ++steps) {
-    const ZetMatrixBaseElement* e = _matrixData[p];
-    if (e == nullptr) return static_cast<int>(p);
-    const int next = e->_offsetToNextElementInDimension;
-    if (next == 0) return static_cast<int>(p);
-    if (next < 0 || p + next >= blockSize) {
-      dbPrintf(0, "getLastMatrixElementInDimension: offsetToNextElementInDimension: %d is unexpected\n", next);
-      return position;
-    }
-    p += next;
-  }
-  return position;
+  if (_matrixData == nullptr || position < 0 || position >= getMatrixBlockSize() || _matrixData[position] == nullptr)
+    return position;
+  int count = 0;
+  const long long last =
+      walkToFieldEnd(_matrixData, getMatrixBlockSize(), position, +1, &count, "getLastMatrixElementInDimension");
+  return last < 0 ? position : static_cast<int>(last);
 }
 
 int ZetMatrixBase::getNumberOfItemsAndFirstLastElementsInSameDimension(int position, int* first, int* last) {
@@ -184,34 +188,14 @@ int ZetMatrixBase::getNumberOfItemsAndFirstLastElementsInSameDimension(int posit
   if (last) *last = position;
   if (_matrixData == nullptr || position < 0 || position >= getMatrixBlockSize()) return 0;
   if (_matrixData[position] == nullptr) return 1;
-  const long long blockSize = getMatrixBlockSize();
+  static const char* const kOperation = "getNumberOfItemsAndFirstLastElementsInSaneDimension";
   int count = 1;
-  long long p = position;
-  while (true) {
-    const int prev = _matrixData[p]->_offsetToPreviousElementInDimension;
-    if (prev == 0) break;
-    if (prev > 0 || p + prev < 0 || _matrixData[p + prev] == nullptr || count >= blockSize) {
-      dbPrintf(0, "getNumberOfItemsAndFirstLastElementsInSaneDimension: offsetToPreviousElementInDimension: %d is unexpected\n",
-               prev);
-      return 0;
-    }
-    p += prev;
-    ++count;
-  }
-  if (first) *first = static_cast<int>(p);
-  p = position;
-  while (true) {
-    const int next = _matrixData[p]->_offsetToNextElementInDimension;
-    if (next == 0) break;
-    if (next < 0 || p + next >= blockSize || _matrixData[p + next] == nullptr || count >= blockSize) {
-      dbPrintf(0, "getNumberOfItemsAndFirstLastElementsInSaneDimension: offsetToNextElementInDimension: %d is unexpected\n",
-               next);
-      return 0;
-    }
-    p += next;
-    ++count;
-  }
-  if (last) *last = static_cast<int>(p);
+  const long long lo = walkToFieldEnd(_matrixData, getMatrixBlockSize(), position, -1, &count, kOperation);
+  if (lo < 0) return 0;
+  const long long hi = walkToFieldEnd(_matrixData, getMatrixBlockSize(), position, +1, &count, kOperation);
+  if (hi < 0) return 0;
+  if (first) *first = static_cast<int>(lo);
+  if (last) *last = static_cast<int>(hi);
   return count;
 }
 

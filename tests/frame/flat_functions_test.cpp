@@ -9,14 +9,15 @@
 #include <sstream>
 #include <string>
 
+#include "support/captured_output.h"
 #include "zetmatrix/zetmatrix.h"
 
 namespace {
 template <class F>
 std::string captured(F f) {
-  ::testing::internal::CaptureStdout();
+  CapturedOutput out;
   f();
-  return ::testing::internal::GetCapturedStdout();
+  return out.text();
 }
 }  // namespace
 

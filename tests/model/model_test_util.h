@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "support/captured_output.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/memory.h"
 #include "zetmatrix/model/model.h"
@@ -38,25 +39,3 @@ inline Counters countersOf(ZetMatrixMedium* m, std::initializer_list<int> vector
   return c;
 }
 
-// Captures everything dbPrintf prints to standard output while alive.
-class CapturedOutput {
- public:
-  explicit CapturedOutput(int level = 9) {
-    zetSetGlobalDebugLevel(level);
-    zetSetGlobalDebugOutputDevice(1);
-    testing::internal::CaptureStdout();
-  }
-  std::string text() {
-    if (!done_) {
-      text_ = testing::internal::GetCapturedStdout();
-      done_ = true;
-      zetSetGlobalDebugOutputDevice(0);
-    }
-    return text_;
-  }
-  ~CapturedOutput() { text(); }
-
- private:
-  bool done_ = false;
-  std::string text_;
-};

@@ -7,7 +7,6 @@
 #include "music_test_util.h"
 #include "zetmatrix/music/music.h"
 
-using music_test::CapturedOutput;
 using music_test::dataPath;
 using music_test::TempFile;
 

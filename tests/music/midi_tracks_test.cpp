@@ -9,7 +9,6 @@
 #include "music_test_util.h"
 #include "zetmatrix/music/music.h"
 
-using music_test::CapturedOutput;
 using music_test::dataPath;
 using music_test::smf;
 using music_test::TempFile;

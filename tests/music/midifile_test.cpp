@@ -7,7 +7,6 @@
 #include "music_test_util.h"
 #include "zetmatrix/music/midifile.h"
 
-using music_test::CapturedOutput;
 using music_test::smf;
 using music_test::TempFile;
 using Bytes = std::vector<unsigned char>;

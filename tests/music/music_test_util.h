@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_output.h"
 #include "zetmatrix/frame/debug.h"
 
 namespace music_test {
@@ -46,35 +47,6 @@ class TempFile {
   std::string _path;
 };
 
-// Routes the diagnostics to standard output at the given level while alive and captures them.
-class CapturedOutput {
- public:
-  explicit CapturedOutput(int level = 9) {
-    _level = zetGetGlobalDebugLevel();
-    _device = zetGetGlobalDebugOutputDevice();
-    zetSetGlobalDebugLevel(level);
-    zetSetGlobalDebugOutputDevice(1);
-    testing::internal::CaptureStdout();
-  }
-  ~CapturedOutput() {
-    if (!_taken) testing::internal::GetCapturedStdout();
-    restore();
-  }
-  std::string take() {
-    _taken = true;
-    std::string text = testing::internal::GetCapturedStdout();
-    restore();
-    return text;
-  }
-
- private:
-  void restore() {
-    zetSetGlobalDebugLevel(_level);
-    zetSetGlobalDebugOutputDevice(_device);
-  }
-  int _level, _device;
-  bool _taken = false;
-};
 
 // A Standard MIDI file: header and the given track chunks (lengths filled in).
 inline std::vector<unsigned char> smf(int format, int division, const std::vector<std::vector<unsigned char>>& tracks) {

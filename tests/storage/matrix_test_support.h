@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_output.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/factories.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
@@ -104,12 +105,12 @@ inline ::testing::AssertionResult verifyBlock(ZetMatrixBase* m, BlockCensus* cen
   return ::testing::AssertionSuccess();
 }
 
-// Runs f with standard output captured and returns what it printed.
+// Runs f and returns what the diagnostics printed meanwhile.
 template <class F>
 std::string captured(F f) {
-  ::testing::internal::CaptureStdout();
+  CapturedOutput out;
   f();
-  return ::testing::internal::GetCapturedStdout();
+  return out.text();
 }
 
 }  // namespace zet_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/captured_output.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/symbols/symbols.h"
 
@@ -21,28 +22,6 @@ using FullPtr = std::unique_ptr<ZetMatrix, FullDeleter>;
 
 inline FullPtr newFull() { return FullPtr(createAndInitMatrix()); }
 
-// Captures everything dbPrintf prints to standard output while alive.
-class CapturedOutput {
- public:
-  explicit CapturedOutput(int level = 9) {
-    zetSetGlobalDebugLevel(level);
-    zetSetGlobalDebugOutputDevice(1);
-    testing::internal::CaptureStdout();
-  }
-  std::string text() {
-    if (!done_) {
-      text_ = testing::internal::GetCapturedStdout();
-      done_ = true;
-      zetSetGlobalDebugOutputDevice(0);
-    }
-    return text_;
-  }
-  ~CapturedOutput() { text(); }
-
- private:
-  bool done_ = false;
-  std::string text_;
-};
 
 // A path in the temporary directory that is removed at scope end.
 class TempPath {
