@@ -133,6 +133,7 @@ void ZetMatrixBase::deInitMatrix() {
   if (_elementPool != nullptr) _elementPool->clearAll();
   _lowestFreeCandidate = 0;
   _occupiedBits.clear();
+  _parentTags.clear();
   std::free(_matrixDataEntry);
   _matrixDataEntry = nullptr;
   ZetMatrixFileHeader* h = _matrixFileHeader;
@@ -176,6 +177,8 @@ void ZetMatrixBase::releaseElementAt(int position) {
 size_t ZetMatrixBase::getReservedMemory() const {
   size_t bytes = _elementPool ? _elementPool->reservedBytes() : 0;
   if (_matrixData != nullptr) bytes += sizeof(ZetMatrixBaseElement*) * static_cast<size_t>(getMatrixBlockSize());
+  // The search aids: the occupancy bitmap and the parent tags.
+  bytes += _occupiedBits.capacity() * sizeof(uint64_t) + _parentTags.capacity();
   return bytes;
 }
 
@@ -289,7 +292,12 @@ void ZetMatrixBase::mFree(int* memory) { std::free(memory); }
 void ZetMatrixBase::rebuildOccupancySummary() {
   const int blockSize = _matrixData ? getMatrixBlockSize() : 0;
   _occupiedBits.assign((static_cast<size_t>(blockSize) + 63) >> 6, 0);
-  for (int p = 0; p < blockSize; ++p)
-    if (_matrixData[p] != nullptr) _occupiedBits[static_cast<size_t>(p) >> 6] |= uint64_t{1} << (p & 63);
+  _parentTags.assign(static_cast<size_t>(blockSize), 0);
+  for (int p = 0; p < blockSize; ++p) {
+    const ZetMatrixBaseElement* e = _matrixData[p];
+    if (e == nullptr) continue;
+    _occupiedBits[static_cast<size_t>(p) >> 6] |= uint64_t{1} << (p & 63);
+    if (e->_offsetToElementInPrevDimension != 0) tagParent(p, static_cast<long long>(p) + e->_offsetToElementInPrevDimension);
+  }
   _lowestFreeCandidate = 0;
 }

@@ -175,6 +175,7 @@ int ZetMatrixBase::relocateField(int first, int last, int numberOfItems, int off
             return 0;
           }
           _matrixData[child]->_offsetToElementInPrevDimension += offset;
+          tagParent(child, m + offset);
           const int nextChild = _matrixData[child]->_offsetToNextElementInDimension;
           if (nextChild <= 0) break;
           child += nextChild;
@@ -197,6 +198,7 @@ int ZetMatrixBase::relocateField(int first, int last, int numberOfItems, int off
         const int next = member->_offsetToNextElementInDimension;
         vacate(static_cast<int>(m));
         place(static_cast<int>(m + offset), member);
+        tagParent(m + offset, parent);
         if (next <= 0) break;
         m += next;
       }
@@ -211,6 +213,7 @@ int ZetMatrixBase::relocateField(int first, int last, int numberOfItems, int off
         const int prev = member->_offsetToPreviousElementInDimension;
         vacate(static_cast<int>(m));
         place(static_cast<int>(m + offset), member);
+        tagParent(m + offset, parent);
         if (prev >= 0) break;
         m += prev;
       }
@@ -394,6 +397,7 @@ int ZetMatrixBase::nextEmptyBelow(int position, int lowest) const {
 void ZetMatrixBase::resizeOccupancySummary() {
   // New positions are empty; the tail bits of the old last word were clear already.
   _occupiedBits.resize((static_cast<size_t>(getMatrixBlockSize()) + 63) >> 6, 0);
+  _parentTags.resize(static_cast<size_t>(getMatrixBlockSize()), 0);
 }
 
 int ZetMatrixBase::findIndexOfNearestFreeElement_OLD(int start) {

@@ -1,5 +1,6 @@
 // Writing index vectors: the walk down the path and the insertion of new field members.
 #include <cstdlib>
+#include <cstring>
 
 #include "storage/field_walker.h"
 #include "storage/wide_index.h"
@@ -185,6 +186,7 @@ int ZetMatrixBase::insertFirstMatrixElementInNewDimension(int position, int inde
   e->_offsetToPreviousElementInDimension = 0;
   e->_writeCount = 0;
   e->_offsetToElementInPrevDimension = parent - position;
+  tagParent(position, parent);
   _matrixData[parent]->_offsetToElementInNextDimension = position - parent;
   // A non-root parent stops being a leaf while the new element becomes one; a root is no leaf.
   if (parent < getMaxNumberOfMatrices()) getMatrixInfo()->incrementNumberOfEndElements();
@@ -226,6 +228,7 @@ int ZetMatrixBase::insertMatrixElementInExistingDimension(int position, int inde
   getMatrixInfo()->incrementNumberOfEndElements();
   e->_indexInDimension = index;
   e->_offsetToElementInPrevDimension = parent - position;
+  tagParent(position, parent);
 
   if (position < first) {
     e->_offsetToNextElementInDimension = first - position;
@@ -276,20 +279,33 @@ int ZetMatrixBase::insertMatrixElementInExistingDimension(int position, int inde
 
 int ZetMatrixBase::findPredecessorInField(int first, int parent, int position) {
   const long long blockSize = getMatrixBlockSize();
-  long long walk = first;      // member reached along the links, always below position
-  long long scan = position;   // next position to test downwards
+  // The tags point at the nearest member below position without touching other fields' records;
+  // within kTagScanLimit positions a candidate whose record names the parent is a member. With the
+  // tags up to date it is the predecessor, and the link walk below only confirms it.
+  constexpr long long kTagScanLimit = 4096;
+  long long walk = first;  // a member below position
+  if (static_cast<size_t>(position) <= _parentTags.size()) {
+    const uint8_t tag = parentTagOf(parent);
+    long long low = position - kTagScanLimit > first ? position - kTagScanLimit : first + 1;
+    long long high = position;  // the scan covers [low, high)
+    while (high > low) {
+      const void* hit = memrchr(_parentTags.data() + low, tag, static_cast<size_t>(high - low));
+      if (hit == nullptr) break;
+      const long long candidate = static_cast<const uint8_t*>(hit) - _parentTags.data();
+      if (parentOf(static_cast<int>(candidate)) == parent) {
+        walk = candidate;
+        break;
+      }
+      high = candidate;
+    }
+  }
+  // Forward along the links to the last member below position.
   while (true) {
-    // One link step.
     const int next = _matrixData[walk]->_offsetToNextElementInDimension;
     if (next < 0 || walk + next >= blockSize) return -1;
     if (next == 0 || walk + next > position) return static_cast<int>(walk);
     walk += next;
     if (_matrixData[walk] == nullptr) return -1;
-    // One position step.
-    if (--scan <= walk) return static_cast<int>(walk);
-    const ZetMatrixBaseElement* e = _matrixData[scan];
-    if (e != nullptr && e->_offsetToElementInPrevDimension != 0 && scan + e->_offsetToElementInPrevDimension == parent)
-      return static_cast<int>(scan);
   }
 }
 

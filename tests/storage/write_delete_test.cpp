@@ -187,3 +187,31 @@ TEST(WriteDelete, FreeSearchNeverHandsOutATakenPosition) {
     EXPECT_EQ(c.elements, m->getNumberOfMatrixElements());
   }
 }
+
+TEST(WriteDelete, InsertsLinkCorrectlyIntoAFieldBuiltByHand) {
+  // Members placed directly (as a loader or a host may do) carry no neighbour hints; new members
+  // written between them must still be linked to their true neighbours.
+  BaseMatrix m;
+  ASSERT_EQ(write(m.get(), {1}), 1);
+  const int parent = handleOf(m.get(), {1});
+  const int base = m->getMatrixStackPointer() + 1000;
+  const std::vector<int> handMade = {10, 50, 90};
+  for (size_t k = 0; k < handMade.size(); ++k) {
+    const int position = base + handMade[k];
+    ZetMatrixBaseElement* e = m->allocateElementAt(position, true);
+    ASSERT_NE(e, nullptr);
+    e->_indexInDimension = handMade[k];
+    e->_offsetToElementInPrevDimension = parent - position;
+    e->_offsetToPreviousElementInDimension = k == 0 ? 0 : base + handMade[k - 1] - position;
+    e->_offsetToNextElementInDimension = k + 1 == handMade.size() ? 0 : base + handMade[k + 1] - position;
+    e->_writeCount = 1;
+  }
+  m->getMatrixData()[parent]->_offsetToElementInNextDimension = base + handMade[0] - parent;
+  for (int v : {30, 40, 70, 95, 5, 60, 20})
+    ASSERT_EQ(write(m.get(), {1, v}), 1) << v;
+  for (int v : {5, 10, 20, 30, 40, 50, 60, 70, 90, 95}) {
+    EXPECT_EQ(exist(m.get(), {1, v}), 3) << v;
+    EXPECT_EQ(handleOf(m.get(), {1, v}) - v, handleOf(m.get(), {1, 10}) - 10) << v;  // one field base
+  }
+  EXPECT_TRUE(verifyBlock(m.get()));
+}

@@ -193,7 +193,7 @@ class ZET_EXPORT ZetMatrixBase {
   // Frees the element at a position (no counters change). Empty positions are ignored.
   void releaseElementAt(int position);
   size_t getElementSize() const { return _elementSize; }
-  // Bytes held for elements and the block (for memory reports and benchmarks).
+  // Bytes held for elements, the block and its search aids (for memory reports and benchmarks).
   size_t getReservedMemory() const;
 
  protected:
@@ -243,8 +243,15 @@ class ZET_EXPORT ZetMatrixBase {
     const size_t word = static_cast<size_t>(position) >> 6;
     if (word < _occupiedBits.size()) _occupiedBits[word] &= ~(uint64_t{1} << (position & 63));
   }
-  // Recounts the occupancy bitmap from the block (after the block was filled by other means than
-  // place()).
+  // Records that an element at position hangs from parent (its tag byte, see _parentTags).
+  void tagParent(long long position, long long parent) {
+    if (static_cast<size_t>(position) < _parentTags.size()) _parentTags[static_cast<size_t>(position)] = parentTagOf(parent);
+  }
+  static uint8_t parentTagOf(long long parent) {
+    return static_cast<uint8_t>((static_cast<uint32_t>(parent) * 0x9E3779B1u) >> 24);
+  }
+  // Recounts the occupancy bitmap and the parent tags from the block (after the block was filled
+  // by other means than place() and the inserts).
   void rebuildOccupancySummary();
   void resizeOccupancySummary();
   // Position of the parent, -1 for a root or an empty position.
@@ -276,5 +283,11 @@ class ZET_EXPORT ZetMatrixBase {
   // reads 64 positions per word instead of one pointer each. Kept exact by place() and vacate();
   // every position it leads to is checked in the block itself all the same.
   std::vector<uint64_t> _occupiedBits;
+  // One byte per block position: a hash of the position of the element's parent, written when the
+  // element joins a field and again when its parent moves. Finding a new member's neighbour in its
+  // field scans these bytes, 64 positions per cache line, instead of loading the records of the
+  // fields in between. A tag is only a hint: each candidate is checked against its record and the
+  // sibling links finish the search, so a stale tag costs time, never a wrong link.
+  std::vector<uint8_t> _parentTags;
   zet::ElementPool* _elementPool;
 };
