@@ -52,6 +52,11 @@ bool ZetMatrixBase::writePathFrom(int start, int startDepth, int* indexVector, i
       cur = pos;
     } else {
       int first = cur + e->_offsetToElementInNextDimension;
+      // The new index's position lies a little below first + v (by the first member's index, small
+      // in all but sparse fields): fetch those block lines while the first member's record, which
+      // tells the exact position, is still on its way.
+      for (long long ahead = static_cast<long long>(first) + v, k = 0; k < 4 && ahead >= 0; ++k, ahead -= 8)
+        if (ahead < getMatrixBlockSize()) __builtin_prefetch(_matrixData + ahead);
       int fieldBegin = first - _matrixData[first]->_indexInDimension;
       long long target = static_cast<long long>(fieldBegin) + v;
       const int blockSize = getMatrixBlockSize();
