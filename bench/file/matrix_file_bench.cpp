@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -116,12 +117,24 @@ void BM_SaveVersusFwrite(benchmark::State& state) {
 BENCHMARK(BM_SaveVersusFwrite)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The load (a new matrix from the file: header, records, elements, structure check) against one
-// fread of the same bytes, both from the page cache.
+// fread of the same bytes, both from the page cache. The fread goes into a buffer whose pages are
+// already in place; a second figure (fresh_ratio) freads into newly allocated memory, as a load
+// must, so that the cost of fresh pages shows apart from the loader's own work.
 void BM_LoadVersusFread(benchmark::State& state) {
   Fixture& f = fixture();
   std::vector<char> buffer(f.bytes);
-  double loadSeconds = 0, plainSeconds = 0;
+  double loadSeconds = 0, plainSeconds = 0, freshSeconds = 0;
   for (auto _ : state) {
+    {
+      const auto start = std::chrono::steady_clock::now();
+      char* fresh = static_cast<char*>(malloc(f.bytes));
+      FILE* in = fopen(f.path.c_str(), "rb");
+      benchmark::DoNotOptimize(fread(fresh, 1, f.bytes, in));
+      fclose(in);
+      freshSeconds += seconds(start);
+      benchmark::DoNotOptimize(fresh[f.bytes / 2]);
+      free(fresh);
+    }
     auto start = std::chrono::steady_clock::now();
     ZetMatrixBase* m = createAndInitMatrixBaseWithFile(const_cast<char*>(f.path.c_str()), -1);
     loadSeconds += seconds(start);
@@ -137,6 +150,9 @@ void BM_LoadVersusFread(benchmark::State& state) {
     plainSeconds += seconds(start);
   }
   report(state, "load", loadSeconds, plainSeconds, false);
+  state.counters["fresh_plain_MBps"] =
+      static_cast<double>(f.bytes) * static_cast<double>(state.iterations()) / 1e6 / freshSeconds;
+  state.counters["fresh_ratio"] = freshSeconds / loadSeconds;
 }
 BENCHMARK(BM_LoadVersusFread)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -48,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.maxBlockSize = 1 << 20;
   limits.maxSubmatrices = 64;
   limits.maxAppendedRecords = 64;
+  // Both ways of taking the element section in place: the private page copy and the heap copy.
+  limits.privatePageCopy = (size & 1) != 0;
   static const std::string input = "/tmp/fuzz_matrix_file_in_" + std::to_string(getpid()) + ".zmx";
   static const std::string saved = "/tmp/fuzz_matrix_file_out_" + std::to_string(getpid()) + ".zmx";
   FILE* file = fopen(input.c_str(), "wb");
@@ -67,5 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   deleteMatrixMedium(medium);
 #endif
   zetSetGlobalDebugOutputDevice(0);
+  // A run may be ended at any input: leave no files behind.
+  unlink(input.c_str());
+  unlink(saved.c_str());
   return 0;
 }

@@ -6,7 +6,13 @@
 //
 // Both directions go through a 1 MiB buffer: a section of millions of positions is one long
 // sequential transfer, and per-item stdio calls would cost more than the bytes themselves.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -98,7 +104,7 @@ int levelOfElementSize(size_t elementSize) {
 
 MatrixFileLimits& matrixFileLimits() {
   // 16384 submatrices of the largest records stay well below a gigabyte of information records.
-  static MatrixFileLimits limits{134217728, 16384, 65536};
+  static MatrixFileLimits limits{134217728, 16384, 65536, true};
   return limits;
 }
 
@@ -138,9 +144,28 @@ bool writeElementSection(FILE* file, ZetMatrixBaseElement* const* block, int sta
   return out.flush();
 }
 
-SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int stack, size_t recordSize,
-                                 zet::ElementPool* pool) {
-  BufferedReader in(file);
+namespace {
+
+// The section's bytes held in memory (the in-place load): the same peek and consume as the
+// buffered reader, over one span.
+class SpanReader {
+ public:
+  SpanReader(unsigned char* begin, size_t size) : _begin(begin), _size(size), _used(0) {}
+  unsigned char* peek(size_t size) { return _size - _used >= size ? _begin + _used : nullptr; }
+  void consume(size_t size) { _used += size; }
+  long long consumed() const { return static_cast<long long>(_used); }
+
+ private:
+  unsigned char* _begin;
+  size_t _size;
+  size_t _used;
+};
+
+// Walks the section's items from in: runs skip positions, records go to place(position, bytes),
+// which returns the element now at that position (null when memory ran out).
+template <class Reader, class Place>
+SectionResult parseSection(Reader& in, ZetMatrixBaseElement** block, int stack, size_t recordSize,
+                           LoadedSearchAids* aids, Place place) {
   SectionResult result{SectionStatus::kOk, 0, 0, 0};
   long long position = 0;
   while (position <= stack) {
@@ -162,20 +187,19 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
       position += run;
       continue;
     }
-    const unsigned char* record = in.peek(recordSize);
+    auto* record = in.peek(recordSize);
     if (record == nullptr) {
       result.status = SectionStatus::kEndOfFile;
       break;
     }
-    void* element = pool->allocate();
+    ZetMatrixBaseElement* element = place(record);
     if (element == nullptr) {
       result.status = SectionStatus::kOutOfMemory;
       break;
     }
-    // The pool hands out zeroed records: fields beyond a lower-level record stay 0.
-    std::memcpy(element, record, recordSize);
     in.consume(recordSize);
-    block[position] = static_cast<ZetMatrixBaseElement*>(element);
+    block[position] = element;
+    aids->note(position, element);
     ++result.elementCount;
     if ((position & (kProgressStep - 1)) == 0)
       reportProgress("reading matrix from disk: %d items...", static_cast<int>(position), stack);
@@ -186,6 +210,102 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
   if (result.status == SectionStatus::kOk)
     reportProgress("reading matrix from disk: %d items...", stack, stack);
   return result;
+}
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// A private, writable copy of the file's bytes from offset to its end, made by mapping the file
+// privately and copying every page at once. The copy no longer depends on the file: a later change
+// or truncation of the file does not reach it. Null when the system cannot do this; *mapped and
+// *mappedBytes then stay untouched.
+unsigned char* copyFileTail(int fd, long offset, long fileSize, void** mapped, size_t* mappedBytes) {
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return nullptr;
+  const long mapStart = offset / page * page;
+  const size_t bytes = static_cast<size_t>(fileSize - mapStart);
+  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, mapStart);
+  if (base == MAP_FAILED) return nullptr;
+  if (madvise(base, bytes, MADV_POPULATE_WRITE) != 0) {
+    munmap(base, bytes);
+    return nullptr;
+  }
+  *mapped = base;
+  *mappedBytes = bytes;
+  return static_cast<unsigned char*>(base) + (offset - mapStart);
+}
+
+// The same copy read into heap memory (systems without the private page copy).
+unsigned char* readFileTail(int fd, long offset, long fileSize, void** heap, size_t* heapBytes) {
+  const size_t bytes = static_cast<size_t>(fileSize - offset);
+  auto* copy = static_cast<unsigned char*>(std::malloc(bytes > 0 ? bytes : 1));
+  if (copy == nullptr) return nullptr;
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t got = pread(fd, copy + done, bytes - done, offset + static_cast<long>(done));
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  *heap = copy;
+  *heapBytes = done;  // a file cut short meanwhile ends the section early: reported as end of file
+  return copy;
+}
+
+}  // namespace
+
+bool LoadedSearchAids::reset(size_t positions) {
+  try {
+    occupied.assign((positions + 63) >> 6, 0);
+    parentTags.assign(positions, 0);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int stack, size_t recordSize,
+                                 zet::ElementPool* pool, LoadedSearchAids* aids) {
+  BufferedReader in(file);
+  return parseSection(in, block, stack, recordSize, aids, [&](const unsigned char* record) {
+    void* element = pool->allocate();
+    // The pool hands out zeroed records: fields beyond a lower-level record stay 0.
+    if (element != nullptr) std::memcpy(element, record, recordSize);
+    return static_cast<ZetMatrixBaseElement*>(element);
+  });
+}
+
+SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrixBaseElement** block, int stack,
+                                        size_t recordSize, zet::ElementPool* pool, LoadedSearchAids* aids,
+                                        void** region) {
+  *region = nullptr;
+  SectionResult unavailable{SectionStatus::kUnavailable, 0, 0, 0};
+  // Records are used where they lie: at 4-byte alignment, as their layout needs.
+  if (sectionStart < 0 || sectionStart % alignof(ZetMatrixBaseElement) != 0 || recordSize != pool->recordSize())
+    return unavailable;
+  const int fd = fileno(file);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0 || status.st_size < sectionStart) return unavailable;
+  void* base = nullptr;
+  size_t bytes = 0;
+  zet::ElementPool::RegionKind kind = zet::ElementPool::RegionKind::kMapping;
+  unsigned char* section =
+      matrixFileLimits().privatePageCopy ? copyFileTail(fd, sectionStart, status.st_size, &base, &bytes) : nullptr;
+  if (section == nullptr) {
+    kind = zet::ElementPool::RegionKind::kHeap;
+    section = readFileTail(fd, sectionStart, status.st_size, &base, &bytes);
+  }
+  if (section == nullptr) return unavailable;
+  if (!pool->adoptRegion(base, bytes, kind)) {
+    if (kind == zet::ElementPool::RegionKind::kMapping) munmap(base, bytes);
+    else std::free(base);
+    return unavailable;
+  }
+  *region = base;
+  const size_t available = bytes - static_cast<size_t>(section - static_cast<unsigned char*>(base));
+  SpanReader in(section, available);
+  return parseSection(in, block, stack, recordSize, aids,
+                      [](unsigned char* record) { return reinterpret_cast<ZetMatrixBaseElement*>(record); });
 }
 
 }  // namespace zet_file

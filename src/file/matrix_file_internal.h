@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <vector>
+
+#include "zetmatrix/storage/ZetMatrixBase.h"
 #include "zetmatrix/storage/ZetMatrixBaseElement.h"
 
 namespace zet {
@@ -26,6 +29,9 @@ struct MatrixFileLimits {
   int maxBlockSize;         // positions of the element block (the engine never grows beyond it)
   int maxSubmatrices;       // maxNumberOfMatrices of a file
   int maxAppendedRecords;   // appended update records loaded by readMatrixUpdateInfos
+  // The in-place load copies the file's pages privately where the system can; off, it reads the
+  // section into heap memory instead (the way taken where the page copy is not available).
+  bool privatePageCopy;
 };
 MatrixFileLimits& matrixFileLimits();
 
@@ -45,6 +51,7 @@ enum class SectionStatus {
   kEndOfFile,        // the file ended before position stack was reached
   kRunBeyondStack,   // a run of empty positions reaches past position stack
   kOutOfMemory,
+  kUnavailable,      // (in place only) the section cannot be taken in place
 };
 struct SectionResult {
   SectionStatus status;
@@ -52,12 +59,37 @@ struct SectionResult {
   long long elementCount;   // element records read
   long long bytesConsumed;  // bytes of the section read from the file start position
 };
+// The search aids of the storage engine, computed while the section is read: one occupancy bit
+// and one parent tag per block position.
+struct LoadedSearchAids {
+  std::vector<uint64_t> occupied;
+  std::vector<uint8_t> parentTags;
+  // Sizes both for positions and clears them; false when memory runs out.
+  bool reset(size_t positions);
+  void note(long long position, const ZetMatrixBaseElement* element) {
+    occupied[static_cast<size_t>(position) >> 6] |= uint64_t{1} << (position & 63);
+    if (element->_offsetToElementInPrevDimension != 0)
+      parentTags[static_cast<size_t>(position)] = zet::parentTagOf(position + element->_offsetToElementInPrevDimension);
+  }
+};
+
 // Reads the element section into block (stack + 1 positions, all empty). Each element comes from
 // pool (records of elementSize bytes, zero-filled) and receives the first recordSize bytes of its
 // record (recordSize <= elementSize). On failure the elements placed so far stay in block; the
 // caller releases them. Leaves the file positioned right after the section on success.
 SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int stack, size_t recordSize,
-                                 zet::ElementPool* pool);
+                                 zet::ElementPool* pool, LoadedSearchAids* aids);
+
+// Reads the element section starting at byte sectionStart of file in place: the section's bytes
+// become one region of pool (a private copy of the file's pages) and block points at the records
+// where they lie, so no record is copied again. REQUIRES: the file's records have the pool's
+// record size. *region receives the region (null when none was made); on failure the caller
+// gives it back with pool->dropRegion after emptying block of it. kUnavailable means that the
+// section could not be taken in place (no memory for the copy, a misaligned section) and the
+// streaming reader is to be used; nothing was placed then.
+SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrixBaseElement** block, int stack,
+                                        size_t recordSize, zet::ElementPool* pool, LoadedSearchAids* aids,
+                                        void** region);
 
 // Checks that the elements of block form the tree the storage engine relies on: every non-root
 // element hangs in the field of exactly one parent reached from a root (0 ... roots - 1), fields

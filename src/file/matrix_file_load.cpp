@@ -72,15 +72,19 @@ struct StagedMatrix {
   int blockSize = 0;
   int stack = 0;
   zet::ElementPool* pool = nullptr;
+  void* region = nullptr;  // the pool region holding the records read in place, if any
+  zet_file::LoadedSearchAids aids;
   FILE* updateInfos = nullptr;
   char updateInfosName[256] = {};
 
   ~StagedMatrix() {
     deleteRecords(records);
     if (block != nullptr) {
-      for (int p = 0; p <= stack; ++p) pool->release(block[p]);
+      for (int p = 0; p <= stack; ++p)
+        if (region == nullptr || !pool->inRegion(block[p])) pool->release(block[p]);
       std::free(block);
     }
+    if (region != nullptr) pool->dropRegion(region);
     if (updateInfos != nullptr) {
       fclose(updateInfos);
       std::remove(updateInfosName);
@@ -196,8 +200,19 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
     return -1;
   }
   const long sectionStart = std::ftell(file);
-  const zet_file::SectionResult section = zet_file::readElementSection(
-      file, staged.block, staged.stack, zet_file::recordSizeOfLevel(recordLevel), _elementPool);
+  const size_t recordSize = zet_file::recordSizeOfLevel(recordLevel);
+  if (!staged.aids.reset(static_cast<size_t>(staged.blockSize))) {
+    dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
+    return -1;
+  }
+  // Records of the matrix's own size are used where the file's copy holds them; a lower level's
+  // records are widened one by one.
+  zet_file::SectionResult section{zet_file::SectionStatus::kUnavailable, 0, 0, 0};
+  if (recordSize == _elementSize)
+    section = zet_file::readElementSectionInPlace(file, sectionStart, staged.block, staged.stack, recordSize,
+                                                  _elementPool, &staged.aids, &staged.region);
+  if (section.status == zet_file::SectionStatus::kUnavailable)
+    section = zet_file::readElementSection(file, staged.block, staged.stack, recordSize, _elementPool, &staged.aids);
   switch (section.status) {
     case zet_file::SectionStatus::kOk:
       break;
@@ -208,6 +223,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
       dbPrintf(0, "%s: imatrix (%d) > _maxinalStack (%d) unexpected\n", words.function, section.position,
                staged.stack);
       return -1;
+    case zet_file::SectionStatus::kUnavailable:  // the streaming reader never answers this
     case zet_file::SectionStatus::kOutOfMemory:
       dbPrintf(0, "%s: out of memory after %lld elements\n", words.function, section.elementCount);
       return -1;
@@ -224,6 +240,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
       dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
       return -1;
     }
+    staged.aids.note(k, staged.block[k]);
   }
   char problem[160];
   const long long occupiedNonRoots = section.elementCount - rootsInFile;
@@ -352,9 +369,14 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   }
   _matrixData = staged.block;
   staged.block = nullptr;
+  // No record of an earlier load's region is in use any more.
+  _elementPool->dropRegions(staged.region);
+  staged.region = nullptr;
   _currentMatrixID = 0;
   repointEntries();
-  rebuildOccupancySummary();
+  _occupiedBits.swap(staged.aids.occupied);
+  _parentTags.swap(staged.aids.parentTags);
+  _lowestFreeCandidate = 0;
 
   long long totalElements = 0;
   for (int k = 0; k < used; ++k) totalElements += _matrixInfo[k]->getNumberOfMatrixElements();

@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#endif
 
 namespace zet {
 
@@ -10,7 +15,7 @@ constexpr size_t kMaxChunkRecords = 65536;
 }
 
 ElementPool::ElementPool(size_t recordSize)
-    : recordSize_(recordSize < sizeof(FreeRecord) ? sizeof(FreeRecord) : recordSize) {}
+    : recordSize_(recordSize < sizeof(void*) ? sizeof(void*) : recordSize) {}
 
 ElementPool::~ElementPool() { clearAll(); }
 
@@ -33,9 +38,79 @@ bool ElementPool::addChunk() {
   return true;
 }
 
+bool ElementPool::adoptRegion(void* base, size_t bytes, RegionKind kind) {
+  try {
+    regions_.push_back({static_cast<char*>(base), bytes, kind});
+  } catch (...) {
+    return false;
+  }
+  reservedBytes_ += bytes;
+  return true;
+}
+
+void ElementPool::releaseRegion(const Region& region) {
+  if (region.kind == RegionKind::kMapping) {
+#if defined(__unix__)
+    munmap(region.base, region.bytes);
+#endif
+  } else {
+    std::free(region.base);
+  }
+}
+
+void ElementPool::dropRegions(const void* keep) {
+  dropRegionsWhere([keep](const Region& region) { return region.base != keep; });
+}
+
+void ElementPool::dropRegion(const void* base) {
+  dropRegionsWhere([base](const Region& region) { return region.base == base; });
+}
+
+template <class Predicate>
+void ElementPool::dropRegionsWhere(Predicate drop) {
+  std::vector<Region> kept;
+  std::vector<Region> dropped;
+  for (const Region& region : regions_) (drop(region) ? dropped : kept).push_back(region);
+  if (dropped.empty()) return;
+  auto isDropped = [&](const void* record) {
+    const char* p = static_cast<const char*>(record);
+    for (const Region& region : dropped)
+      if (p >= region.base && p < region.base + region.bytes) return true;
+    return false;
+  };
+  // Relink the free list without the records that lie in the dropped regions.
+  void* head = nullptr;
+  void* tail = nullptr;
+  for (void* record = freeList_; record != nullptr;) {
+    void* next = nextFree(record);
+    if (!isDropped(record)) {
+      if (tail == nullptr) head = record;
+      else std::memcpy(tail, &record, sizeof record);
+      tail = record;
+    }
+    record = next;
+  }
+  if (tail != nullptr) std::memset(tail, 0, sizeof(void*));
+  freeList_ = head;
+  for (const Region& region : dropped) {
+    releaseRegion(region);
+    reservedBytes_ -= region.bytes;
+  }
+  regions_.swap(kept);
+}
+
+bool ElementPool::inRegion(const void* record) const {
+  const char* p = static_cast<const char*>(record);
+  for (const Region& region : regions_)
+    if (p >= region.base && p < region.base + region.bytes) return true;
+  return false;
+}
+
 void ElementPool::clearAll() {
   for (char* chunk : chunks_) std::free(chunk);
   chunks_.clear();
+  for (const Region& region : regions_) releaseRegion(region);
+  regions_.clear();
   bumpNext_ = bumpEnd_ = nullptr;
   freeList_ = nullptr;
   reservedBytes_ = 0;

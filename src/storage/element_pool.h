@@ -6,12 +6,15 @@
 // not grow. Records never move while allocated (the block's pointers stay valid); all chunks are
 // released together when the pool is destroyed or cleared.
 //
+// A loaded file's element section can be adopted whole as a region: its records are used in place.
+//
 // Cost: allocate and release are O(1) without system calls except when a new chunk is needed;
 // chunks double from 256 records up to 65536 records (2 MiB for 32-byte records).
 // Not thread-safe.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace zet {
@@ -26,8 +29,8 @@ class ElementPool {
   // A zero-filled record, or null when memory runs out.
   void* allocate() {
     if (freeList_ != nullptr) {
-      FreeRecord* record = freeList_;
-      freeList_ = record->next;
+      void* record = freeList_;
+      freeList_ = nextFree(record);
       clear(record);
       return record;
     }
@@ -41,10 +44,23 @@ class ElementPool {
   // REQUIRES: record came from this pool's allocate() and is not in use. Null is ignored.
   void release(void* record) {
     if (record == nullptr) return;
-    auto* free = static_cast<FreeRecord*>(record);
-    free->next = freeList_;
-    freeList_ = free;
+    std::memcpy(record, &freeList_, sizeof freeList_);
+    freeList_ = record;
   }
+
+  // Takes over a region of memory that already holds records (a loaded file section): the
+  // records in it are used where they lie, at 4-byte alignment, and released like any other. The
+  // region is given back with the pool (munmap for a mapping, free otherwise), or earlier through
+  // dropRegion when none of its records is in use.
+  enum class RegionKind { kHeap, kMapping };
+  bool adoptRegion(void* base, size_t bytes, RegionKind kind);
+  // Gives back every adopted region but keep (null: all); their records on the free list are
+  // unlinked first. REQUIRES: no record inside those regions is in use.
+  void dropRegions(const void* keep);
+  // Gives back the one region at base (see dropRegions).
+  void dropRegion(const void* base);
+  // True when record lies inside an adopted region.
+  bool inRegion(const void* record) const;
 
   // Releases every record at once (and all chunks but none of the memory accounting is kept).
   void clearAll();
@@ -54,18 +70,30 @@ class ElementPool {
   size_t reservedBytes() const { return reservedBytes_; }
 
  private:
-  struct FreeRecord {
-    FreeRecord* next;
+  struct Region {
+    char* base;
+    size_t bytes;
+    RegionKind kind;
   };
+  // Free records may lie at 4-byte alignment inside a region: the link is copied, not loaded.
+  static void* nextFree(const void* record) {
+    void* next;
+    std::memcpy(&next, record, sizeof next);
+    return next;
+  }
   void clear(void* record);
   bool addChunk();
+  static void releaseRegion(const Region& region);
+  template <class Predicate>
+  void dropRegionsWhere(Predicate drop);
 
   size_t recordSize_;
   size_t nextChunkRecords_ = 256;
   std::vector<char*> chunks_;
+  std::vector<Region> regions_;
   char* bumpNext_ = nullptr;
   char* bumpEnd_ = nullptr;
-  FreeRecord* freeList_ = nullptr;
+  void* freeList_ = nullptr;
   size_t reservedBytes_ = 0;
 };
 

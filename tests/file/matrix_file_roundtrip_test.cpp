@@ -2,6 +2,7 @@
 // reloaded matrix behaves like the original under further writes.
 #include "matrix_file_test_util.h"
 
+#include "file/matrix_file_internal.h"
 #include "zetmatrix/frame/flat_functions.h"
 
 using namespace matrix_file_test;
@@ -126,6 +127,57 @@ TEST(MatrixFileRoundTrip, LoadIntoAUsedMatrixReplacesItsContent) {
   EXPECT_TRUE(used->getMatrixInfo()->isEmpty());
   deleteMatrixBase(used);
   deleteMatrixBase(wide);
+}
+
+// A load takes the file's element records over where they lie; loading again into the same
+// matrix gives the earlier load's memory back, a refused load keeps the matrix and its memory as
+// they were, and records taken over behave like any others under deletes and new writes. Both
+// ways of taking the records over (private page copy and heap copy) are run.
+TEST(MatrixFileRoundTrip, RepeatedLoadsKeepMemoryAndRecordsStayUsable) {
+  for (bool pageCopy : {true, false}) {
+    zet_file::matrixFileLimits().privatePageCopy = pageCopy;
+    ScratchDir dir;
+    ZetMatrixBase* original = createAndInitMatrixBase();
+    Reference reference;
+    fillRandomly(original, 3000, 6, 40, {0}, &reference);
+    const std::string path = dir.file("m.zmx");
+    ASSERT_EQ(s_saveMatrixToDisk_Base(original, c(path)), 1);
+    const std::string damaged = dir.file("damaged.zmx");
+    Bytes bytes = readBytes(path);
+    bytes.resize(bytes.size() - 7);
+    writeBytes(damaged, bytes);
+
+    ZetMatrixBase* m = createAndInitMatrixBase();
+    ASSERT_EQ(s_readAndInitMatrixFromDisk_Base(m, c(path), -1), 1);
+    const size_t reserved = m->getReservedMemory();
+    for (int round = 0; round < 3; ++round) {
+      ASSERT_EQ(s_readAndInitMatrixFromDisk_Base(m, c(path), -1), 1);
+      EXPECT_EQ(m->getReservedMemory(), reserved) << "round " << round;
+      EXPECT_EQ(s_readAndInitMatrixFromDisk_Base(m, c(damaged), -1), -1);
+      EXPECT_EQ(m->getReservedMemory(), reserved) << "round " << round;
+      // (Comparing draws from both random generators: the reference is loaded afresh each time.)
+      ZetMatrixBase* fresh = createAndInitMatrixBaseWithFile(c(path), -1);
+      ASSERT_NE(fresh, nullptr);
+      EXPECT_TRUE(sameMatrix(fresh, m));
+      deleteMatrixBase(fresh);
+    }
+    // Delete half of the vectors and write new ones: the freed records are reused.
+    Reference kept;
+    int k = 0;
+    for (const auto& [key, value] : reference) {
+      std::vector<int> v = key.second;
+      if (k++ % 2 == 0) {
+        ASSERT_EQ(m->deleteMatrixElement(v.data(), static_cast<int>(v.size()), 1), 1);
+      } else {
+        kept[key] = value;
+      }
+    }
+    fillRandomly(m, 1500, 6, 40, {0}, &kept, 777);
+    expectReferenceReadable(m, kept);
+    deleteMatrixBase(m);
+    deleteMatrixBase(original);
+  }
+  zet_file::matrixFileLimits().privatePageCopy = true;
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ inline constexpr int kZetMaximalBlockSize = 134217728;
 inline constexpr int kZetDefaultBlockSize = 64000;
 inline constexpr int kZetMaxDim = 4096;
 
+namespace zet {
+// The tag byte of an element hanging from the element at position parent (a multiplicative hash:
+// the fields that interleave in one stretch of the block get different tags with high odds).
+inline uint8_t parentTagOf(long long parent) {
+  return static_cast<uint8_t>((static_cast<uint32_t>(parent) * 0x9E3779B1u) >> 24);
+}
+}  // namespace zet
+
 class ZET_EXPORT ZetMatrixBase {
  public:
   // The diagnostics state of dbPrintf (process-wide).
@@ -247,9 +255,7 @@ class ZET_EXPORT ZetMatrixBase {
   void tagParent(long long position, long long parent) {
     if (static_cast<size_t>(position) < _parentTags.size()) _parentTags[static_cast<size_t>(position)] = parentTagOf(parent);
   }
-  static uint8_t parentTagOf(long long parent) {
-    return static_cast<uint8_t>((static_cast<uint32_t>(parent) * 0x9E3779B1u) >> 24);
-  }
+  static uint8_t parentTagOf(long long parent) { return zet::parentTagOf(parent); }
   // Recounts the occupancy bitmap and the parent tags from the block (after the block was filled
   // by other means than place() and the inserts).
   void rebuildOccupancySummary();
