@@ -146,18 +146,108 @@ bool writeElementSection(FILE* file, ZetMatrixBaseElement* const* block, int sta
 
 namespace {
 
-// The section's bytes held in memory (the in-place load): the same peek and consume as the
-// buffered reader, over one span.
-class SpanReader {
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// The private copy of up to size bytes of a file from one offset (the in-place load). It is made
+// chunk by chunk just ahead of the parse, so that each chunk is parsed while it is still in the
+// cache. Two ways: a private mapping of the file whose pages are copied by populating them for
+// writing, or anonymous memory read into with pread. Once a byte is copied, a later change or
+// truncation of the file does not reach it. Both are mappings, so the pages beyond what the parse
+// used can be given back.
+class FileTailCopy {
  public:
-  SpanReader(unsigned char* begin, size_t size) : _begin(begin), _size(size), _used(0) {}
-  unsigned char* peek(size_t size) { return _size - _used >= size ? _begin + _used : nullptr; }
+  // Null span() when the system offers neither way (or memory runs out).
+  FileTailCopy(int fd, long offset, size_t size, bool pageCopy) : _fd(fd), _offset(offset), _size(size) {
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) _page = static_cast<size_t>(page);
+    if (pageCopy && mapPrivately()) return;
+    void* base = mmap(nullptr, _size > 0 ? _size : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return;
+    _base = _span = static_cast<unsigned char*>(base);
+    _baseBytes = _size > 0 ? _size : 1;
+  }
+  unsigned char* span() const { return _span; }
+  void* base() const { return _base; }
+  size_t baseBytes() const { return _baseBytes; }
+  // Bytes of the mapping up to the end of the page that holds span()[used - 1].
+  size_t bytesInUse(size_t used) const {
+    const size_t end = static_cast<size_t>(_span - _base) + used;
+    const size_t pages = (end + _page - 1) / _page * _page;
+    return pages < _baseBytes ? pages : _baseBytes;
+  }
+  size_t ready() const { return _ready; }
+
+  // Copies at least up to span()[wanted - 1] (and a chunk more where the file has it). False when
+  // the file has fewer bytes than wanted or the copy failed.
+  bool extend(size_t wanted) {
+    if (wanted <= _ready) return true;
+    if (wanted > _size) return false;
+    size_t target = _ready + kChunk > wanted ? _ready + kChunk : wanted;
+    if (target > _size) target = _size;
+    if (_mapped) {
+      // Whole pages: from the page holding the first byte not yet copied.
+      const size_t mapDelta = static_cast<size_t>(_span - _base);
+      const size_t from = (mapDelta + _ready) / _page * _page;
+      const size_t to = mapDelta + target;
+      if (madvise(_base + from, to - from, MADV_POPULATE_WRITE) != 0) return false;
+    } else {
+      while (_ready < target) {
+        const ssize_t got = pread(_fd, _span + _ready, target - _ready, _offset + static_cast<long>(_ready));
+        if (got <= 0) return false;
+        _ready += static_cast<size_t>(got);
+      }
+    }
+    _ready = target;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+
+  bool mapPrivately() {
+    const long page = static_cast<long>(_page);
+    const long mapStart = _offset / page * page;
+    const size_t bytes = _size + static_cast<size_t>(_offset - mapStart);
+    void* base = mmap(nullptr, bytes > 0 ? bytes : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE, _fd, mapStart);
+    if (base == MAP_FAILED) return false;
+    _base = static_cast<unsigned char*>(base);
+    _baseBytes = bytes > 0 ? bytes : 1;
+    _span = _base + (_offset - mapStart);
+    _mapped = true;
+    // A system without the populating copy says so at the first chunk: then the heap is used.
+    if (_size == 0 || extend(_size < kChunk ? _size : kChunk)) return true;
+    munmap(_base, _baseBytes);
+    _base = _span = nullptr;
+    _mapped = false;
+    return false;
+  }
+
+  int _fd;
+  long _offset;
+  size_t _size;
+  size_t _page = 4096;
+  unsigned char* _base = nullptr;
+  size_t _baseBytes = 0;
+  unsigned char* _span = nullptr;
+  bool _mapped = false;
+  size_t _ready = 0;
+};
+
+// The same peek and consume as the buffered reader, over the copy, which grows ahead of the parse.
+class TailCopyReader {
+ public:
+  explicit TailCopyReader(FileTailCopy& copy) : _copy(copy), _used(0) {}
+  unsigned char* peek(size_t size) {
+    if (_used + size > _copy.ready() && !_copy.extend(_used + size)) return nullptr;
+    return _copy.span() + _used;
+  }
   void consume(size_t size) { _used += size; }
   long long consumed() const { return static_cast<long long>(_used); }
 
  private:
-  unsigned char* _begin;
-  size_t _size;
+  FileTailCopy& _copy;
   size_t _used;
 };
 
@@ -212,46 +302,6 @@ SectionResult parseSection(Reader& in, ZetMatrixBaseElement** block, int stack, 
   return result;
 }
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
-// A private, writable copy of the file's bytes from offset to its end, made by mapping the file
-// privately and copying every page at once. The copy no longer depends on the file: a later change
-// or truncation of the file does not reach it. Null when the system cannot do this; *mapped and
-// *mappedBytes then stay untouched.
-unsigned char* copyFileTail(int fd, long offset, long fileSize, void** mapped, size_t* mappedBytes) {
-  const long page = sysconf(_SC_PAGESIZE);
-  if (page <= 0) return nullptr;
-  const long mapStart = offset / page * page;
-  const size_t bytes = static_cast<size_t>(fileSize - mapStart);
-  void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, mapStart);
-  if (base == MAP_FAILED) return nullptr;
-  if (madvise(base, bytes, MADV_POPULATE_WRITE) != 0) {
-    munmap(base, bytes);
-    return nullptr;
-  }
-  *mapped = base;
-  *mappedBytes = bytes;
-  return static_cast<unsigned char*>(base) + (offset - mapStart);
-}
-
-// The same copy read into heap memory (systems without the private page copy).
-unsigned char* readFileTail(int fd, long offset, long fileSize, void** heap, size_t* heapBytes) {
-  const size_t bytes = static_cast<size_t>(fileSize - offset);
-  auto* copy = static_cast<unsigned char*>(std::malloc(bytes > 0 ? bytes : 1));
-  if (copy == nullptr) return nullptr;
-  size_t done = 0;
-  while (done < bytes) {
-    const ssize_t got = pread(fd, copy + done, bytes - done, offset + static_cast<long>(done));
-    if (got <= 0) break;
-    done += static_cast<size_t>(got);
-  }
-  *heap = copy;
-  *heapBytes = done;  // a file cut short meanwhile ends the section early: reported as end of file
-  return copy;
-}
-
 }  // namespace
 
 bool LoadedSearchAids::reset(size_t positions) {
@@ -286,26 +336,26 @@ SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrix
   const int fd = fileno(file);
   struct stat status;
   if (fd < 0 || fstat(fd, &status) != 0 || status.st_size < sectionStart) return unavailable;
-  void* base = nullptr;
-  size_t bytes = 0;
-  zet::ElementPool::RegionKind kind = zet::ElementPool::RegionKind::kMapping;
-  unsigned char* section =
-      matrixFileLimits().privatePageCopy ? copyFileTail(fd, sectionStart, status.st_size, &base, &bytes) : nullptr;
-  if (section == nullptr) {
-    kind = zet::ElementPool::RegionKind::kHeap;
-    section = readFileTail(fd, sectionStart, status.st_size, &base, &bytes);
-  }
-  if (section == nullptr) return unavailable;
-  if (!pool->adoptRegion(base, bytes, kind)) {
-    if (kind == zet::ElementPool::RegionKind::kMapping) munmap(base, bytes);
-    else std::free(base);
+  // The section holds at most one record per position, so a long file after a short section costs
+  // no memory.
+  const size_t fileTail = static_cast<size_t>(status.st_size - sectionStart);
+  const size_t sectionBound = (static_cast<size_t>(stack) + 1) * recordSize;
+  FileTailCopy copy(fd, sectionStart, fileTail < sectionBound ? fileTail : sectionBound,
+                    matrixFileLimits().privatePageCopy);
+  if (copy.span() == nullptr) return unavailable;
+  if (!pool->adoptRegion(copy.base(), copy.baseBytes())) {
+    munmap(copy.base(), copy.baseBytes());
     return unavailable;
   }
-  *region = base;
-  const size_t available = bytes - static_cast<size_t>(section - static_cast<unsigned char*>(base));
-  SpanReader in(section, available);
-  return parseSection(in, block, stack, recordSize, aids,
-                      [](unsigned char* record) { return reinterpret_cast<ZetMatrixBaseElement*>(record); });
+  *region = copy.base();
+  TailCopyReader in(copy);
+  const SectionResult result =
+      parseSection(in, block, stack, recordSize, aids,
+                   [](unsigned char* record) { return reinterpret_cast<ZetMatrixBaseElement*>(record); });
+  // The pages after the last one the section used are given back; they were never copied, and
+  // none of the region stays tied to the file.
+  pool->trimRegion(copy.base(), copy.bytesInUse(static_cast<size_t>(result.bytesConsumed)));
+  return result;
 }
 
 }  // namespace zet_file

@@ -38,9 +38,9 @@ bool ElementPool::addChunk() {
   return true;
 }
 
-bool ElementPool::adoptRegion(void* base, size_t bytes, RegionKind kind) {
+bool ElementPool::adoptRegion(void* base, size_t bytes) {
   try {
-    regions_.push_back({static_cast<char*>(base), bytes, kind});
+    regions_.push_back({static_cast<char*>(base), bytes});
   } catch (...) {
     return false;
   }
@@ -49,13 +49,9 @@ bool ElementPool::adoptRegion(void* base, size_t bytes, RegionKind kind) {
 }
 
 void ElementPool::releaseRegion(const Region& region) {
-  if (region.kind == RegionKind::kMapping) {
 #if defined(__unix__)
-    munmap(region.base, region.bytes);
+  munmap(region.base, region.bytes);
 #endif
-  } else {
-    std::free(region.base);
-  }
 }
 
 void ElementPool::dropRegions(const void* keep) {
@@ -97,6 +93,19 @@ void ElementPool::dropRegionsWhere(Predicate drop) {
     reservedBytes_ -= region.bytes;
   }
   regions_.swap(kept);
+}
+
+void ElementPool::trimRegion(const void* base, size_t bytes) {
+  for (Region& region : regions_) {
+    if (region.base != base || bytes >= region.bytes) continue;
+#if defined(__unix__)
+    // A mapping keeps at least one page.
+    if (bytes == 0 || munmap(region.base + bytes, region.bytes - bytes) != 0) return;
+    reservedBytes_ -= region.bytes - bytes;
+    region.bytes = bytes;
+#endif
+    return;
+  }
 }
 
 bool ElementPool::inRegion(const void* record) const {

@@ -48,15 +48,16 @@ class ElementPool {
     freeList_ = record;
   }
 
-  // Takes over a region of memory that already holds records (a loaded file section): the
-  // records in it are used where they lie, at 4-byte alignment, and released like any other. The
-  // region is given back with the pool (munmap for a mapping, free otherwise), or earlier through
-  // dropRegion when none of its records is in use.
-  enum class RegionKind { kHeap, kMapping };
-  bool adoptRegion(void* base, size_t bytes, RegionKind kind);
+  // Takes over a memory mapping that already holds records (a loaded file section): the records
+  // in it are used where they lie, at 4-byte alignment, and released like any other. The mapping
+  // is unmapped with the pool, or earlier through dropRegion when none of its records is in use.
+  bool adoptRegion(void* base, size_t bytes);
   // Gives back every adopted region but keep (null: all); their records on the free list are
   // unlinked first. REQUIRES: no record inside those regions is in use.
   void dropRegions(const void* keep);
+  // Gives the pages of a region beyond its first bytes back (bytes: a multiple of the page
+  // size, or the region's size). REQUIRES: no record lies beyond bytes.
+  void trimRegion(const void* base, size_t bytes);
   // Gives back the one region at base (see dropRegions).
   void dropRegion(const void* base);
   // True when record lies inside an adopted region.
@@ -73,7 +74,6 @@ class ElementPool {
   struct Region {
     char* base;
     size_t bytes;
-    RegionKind kind;
   };
   // Free records may lie at 4-byte alignment inside a region: the link is copied, not loaded.
   static void* nextFree(const void* record) {
