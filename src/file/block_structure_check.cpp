@@ -12,6 +12,8 @@
 // Each element names one parent and a field's chain only ascends, so an element is reached at most
 // once: the walk ends after at most stack + 1 visits whatever the file holds.
 #include <cstdio>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "file/matrix_file_internal.h"
@@ -24,56 +26,124 @@ struct Frame {
   int depth;
 };
 
+// A large block is checked by two walks at once, each over its share of the subtrees below the
+// roots' fields: the check reads every record once more, and two walks keep more of those reads
+// in flight. Below this many elements one walk is quicker than starting a thread.
+constexpr long long kParallelCheckElements = 1 << 20;
+
+class BlockWalk {
+ public:
+  BlockWalk(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth)
+      : _block(block), _stack(stack), _roots(roots), _maxDepth(maxDepth) {}
+
+  bool ok() const { return _ok; }
+  long long reached() const { return _reached; }
+  const char* problem() const { return _problem; }
+
+  // Checks the field below parent (if any) and appends the frames of its members that have
+  // fields of their own. False (with the problem noted) when the field is unsound.
+  bool field(const Frame& parent, std::vector<Frame>* below) {
+    const int childOffset = _block[parent.position]->_offsetToElementInNextDimension;
+    if (childOffset == 0) return true;
+    if (parent.depth >= _maxDepth) return fail("a path is deeper than the maximal dimension", parent.position);
+    long long member = parent.position + childOffset;
+    if (!occupied(member)) return fail("a field begins outside the used block", parent.position);
+    if (_block[member]->_offsetToPreviousElementInDimension != 0)
+      return fail("the first member of a field has a previous sibling", member);
+    const long long fieldBase = member - _block[member]->_indexInDimension;
+    while (true) {
+      const ZetMatrixBaseElement* e = _block[member];
+      if (member + e->_offsetToElementInPrevDimension != parent.position)
+        return fail("a field member does not link back to its parent", member);
+      if (member - e->_indexInDimension != fieldBase) return fail("a field member is off its field base", member);
+      ++_reached;
+      // Leaves, the bulk of a block, need no visit of their own.
+      if (e->_offsetToElementInNextDimension != 0) below->push_back({member, parent.depth + 1});
+      const int nextOffset = e->_offsetToNextElementInDimension;
+      if (nextOffset == 0) return true;
+      if (nextOffset < 0) return fail("a sibling link points backwards", member);
+      const long long next = member + nextOffset;
+      if (!occupied(next)) return fail("a sibling link leaves the used block", member);
+      if (_block[next]->_offsetToPreviousElementInDimension != -nextOffset)
+        return fail("sibling links do not match", next);
+      member = next;
+    }
+  }
+
+  // Checks everything below the given frames, depth first.
+  void subtrees(std::vector<Frame> pending) {
+    while (_ok && !pending.empty()) {
+      const Frame parent = pending.back();
+      pending.pop_back();
+      field(parent, &pending);
+    }
+  }
+
+  bool fail(const char* what, long long position) {
+    snprintf(_problem, sizeof _problem, "%s (position %lld)", what, position);
+    _ok = false;
+    return false;
+  }
+
+ private:
+  bool occupied(long long position) const {
+    return position >= _roots && position <= _stack && _block[position] != nullptr;
+  }
+
+  ZetMatrixBaseElement* const* _block;
+  int _stack;
+  int _roots;
+  int _maxDepth;
+  long long _reached = 0;
+  bool _ok = true;
+  char _problem[128] = {};
+};
+
 }  // namespace
 
 bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth,
                          long long occupiedNonRoots, char* problem, size_t size) {
-  auto fail = [&](const char* what, long long position) {
-    snprintf(problem, size, "%s (position %lld)", what, position);
-    return false;
-  };
-  auto occupied = [&](long long position) {
-    return position >= roots && position <= stack && block[position] != nullptr;
-  };
-
-  long long reached = 0;
-  std::vector<Frame> pending;
+  BlockWalk first(block, stack, roots, maxDepth);
+  std::vector<Frame> top;
   for (int root = 0; root < roots && root <= stack; ++root) {
     const ZetMatrixBaseElement* r = block[root];
     if (r == nullptr) continue;
     if (r->_offsetToElementInPrevDimension != 0 || r->_offsetToNextElementInDimension != 0 ||
         r->_offsetToPreviousElementInDimension != 0)
-      return fail("a root element links to a parent or sibling", root);
-    pending.push_back({root, 0});
-    while (!pending.empty()) {
-      const Frame parent = pending.back();
-      pending.pop_back();
-      const int childOffset = block[parent.position]->_offsetToElementInNextDimension;
-      if (childOffset == 0) continue;
-      if (parent.depth >= maxDepth) return fail("a path is deeper than the maximal dimension", parent.position);
-      long long member = parent.position + childOffset;
-      if (!occupied(member)) return fail("a field begins outside the used block", parent.position);
-      if (block[member]->_offsetToPreviousElementInDimension != 0)
-        return fail("the first member of a field has a previous sibling", member);
-      const long long fieldBase = member - block[member]->_indexInDimension;
-      while (true) {
-        const ZetMatrixBaseElement* e = block[member];
-        if (member + e->_offsetToElementInPrevDimension != parent.position)
-          return fail("a field member does not link back to its parent", member);
-        if (member - e->_indexInDimension != fieldBase) return fail("a field member is off its field base", member);
-        ++reached;
-        // Leaves, the bulk of a block, need no visit of their own.
-        if (e->_offsetToElementInNextDimension != 0) pending.push_back({member, parent.depth + 1});
-        const int nextOffset = e->_offsetToNextElementInDimension;
-        if (nextOffset == 0) break;
-        if (nextOffset < 0) return fail("a sibling link points backwards", member);
-        const long long next = member + nextOffset;
-        if (!occupied(next)) return fail("a sibling link leaves the used block", member);
-        if (block[next]->_offsetToPreviousElementInDimension != -nextOffset)
-          return fail("sibling links do not match", next);
-        member = next;
+      first.fail("a root element links to a parent or sibling", root);
+    else
+      first.field({root, 0}, &top);
+    if (!first.ok()) break;
+  }
+  long long reached = first.reached();
+  const char* failure = first.ok() ? nullptr : first.problem();
+  if (failure == nullptr) {
+    // Each walk takes every other subtree; an element is accepted only from its own parent, so the
+    // two never count one element twice.
+    std::vector<Frame> shares[2];
+    for (size_t k = 0; k < top.size(); ++k) shares[k % 2].push_back(top[k]);
+    BlockWalk second(block, stack, roots, maxDepth);
+    std::thread helper;
+    if (occupiedNonRoots >= kParallelCheckElements && !shares[1].empty()) {
+      try {
+        helper = std::thread([&second, &shares] { second.subtrees(std::move(shares[1])); });
+      } catch (...) {
+        shares[0].insert(shares[0].end(), shares[1].begin(), shares[1].end());
+        shares[1].clear();
       }
+    } else {
+      shares[0].insert(shares[0].end(), shares[1].begin(), shares[1].end());
+      shares[1].clear();
     }
+    first.subtrees(std::move(shares[0]));
+    if (helper.joinable()) helper.join();
+    reached = first.reached() + second.reached();
+    if (!first.ok()) failure = first.problem();
+    else if (!second.ok()) failure = second.problem();
+  }
+  if (failure != nullptr) {
+    snprintf(problem, size, "%s", failure);
+    return false;
   }
   if (reached != occupiedNonRoots) {
     snprintf(problem, size, "%lld of %lld elements are not reachable from a root", occupiedNonRoots - reached,
