@@ -26,11 +26,6 @@ struct Frame {
   int depth;
 };
 
-// A large block is checked by two walks at once, each over its share of the subtrees below the
-// roots' fields: the check reads every record once more, and two walks keep more of those reads
-// in flight. Below this many elements one walk is quicker than starting a thread.
-constexpr long long kParallelCheckElements = 1 << 20;
-
 class BlockWalk {
  public:
   BlockWalk(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth)
@@ -124,7 +119,9 @@ bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int root
     for (size_t k = 0; k < top.size(); ++k) shares[k % 2].push_back(top[k]);
     BlockWalk second(block, stack, roots, maxDepth);
     std::thread helper;
-    if (occupiedNonRoots >= kParallelCheckElements && !shares[1].empty()) {
+    // A large block is checked by two walks at once: the check reads every record once more, and
+    // two walks keep more of those reads in flight. A small one is quicker with one walk.
+    if (occupiedNonRoots >= matrixFileLimits().parallelCheckElements && !shares[1].empty()) {
       try {
         helper = std::thread([&second, &shares] { second.subtrees(std::move(shares[1])); });
       } catch (...) {

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <bit>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -104,7 +107,7 @@ int levelOfElementSize(size_t elementSize) {
 
 MatrixFileLimits& matrixFileLimits() {
   // 16384 submatrices of the largest records stay well below a gigabyte of information records.
-  static MatrixFileLimits limits{134217728, 16384, 65536, true};
+  static MatrixFileLimits limits{134217728, 16384, 65536, true, 1 << 20, size_t{8} << 20};
   return limits;
 }
 
@@ -151,23 +154,42 @@ namespace {
 #endif
 
 // The private copy of up to size bytes of a file from one offset (the in-place load). It is made
-// chunk by chunk just ahead of the parse, so that each chunk is parsed while it is still in the
-// cache. Two ways: a private mapping of the file whose pages are copied by populating them for
-// writing, or anonymous memory read into with pread. Once a byte is copied, a later change or
-// truncation of the file does not reach it. Both are mappings, so the pages beyond what the parse
-// used can be given back.
+// chunk by chunk ahead of the parse. Two ways: a private mapping of the file whose pages are copied
+// by populating them for writing, or anonymous memory read into with pread. Once a byte is copied,
+// a later change or truncation of the file does not reach it. Both are mappings, so the pages
+// beyond what the parse used can be given back. A large copy is made by a second thread while the
+// parse works on what is ready (the copy and the parse take about as long each); a small one by
+// the parse itself, a chunk at a time, so that each chunk is parsed while it is still cached.
 class FileTailCopy {
  public:
   // Null span() when the system offers neither way (or memory runs out).
-  FileTailCopy(int fd, long offset, size_t size, bool pageCopy) : _fd(fd), _offset(offset), _size(size) {
+  FileTailCopy(int fd, long offset, size_t size, bool pageCopy, size_t backgroundBytes)
+      : _fd(fd), _offset(offset), _size(size) {
     const long page = sysconf(_SC_PAGESIZE);
     if (page > 0) _page = static_cast<size_t>(page);
-    if (pageCopy && mapPrivately()) return;
-    void* base = mmap(nullptr, _size > 0 ? _size : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return;
-    _base = _span = static_cast<unsigned char*>(base);
-    _baseBytes = _size > 0 ? _size : 1;
+    // A sixteenth of the copy per chunk, whole pages, at most 1 MiB (a chunk parsed while cached).
+    _chunk = (_size / 16 + _page - 1) / _page * _page;
+    if (_chunk < _page) _chunk = _page;
+    if (_chunk > kMaxChunk) _chunk = kMaxChunk;
+    if (!(pageCopy && mapPrivately())) {
+      void* base = mmap(nullptr, _size > 0 ? _size : 1, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (base == MAP_FAILED) return;
+      _base = _span = static_cast<unsigned char*>(base);
+      _baseBytes = _size > 0 ? _size : 1;
+    }
+    if (_base != nullptr && _size - _ready >= backgroundBytes) {
+      _published = _ready;
+      try {
+        _filler = std::thread([this] { fill(); });
+      } catch (...) {
+        // No thread: the parse copies as it goes.
+      }
+    }
   }
+  ~FileTailCopy() { finish(); }
+  FileTailCopy(const FileTailCopy&) = delete;
+  FileTailCopy& operator=(const FileTailCopy&) = delete;
+
   unsigned char* span() const { return _span; }
   void* base() const { return _base; }
   size_t baseBytes() const { return _baseBytes; }
@@ -179,32 +201,73 @@ class FileTailCopy {
   }
   size_t ready() const { return _ready; }
 
-  // Copies at least up to span()[wanted - 1] (and a chunk more where the file has it). False when
-  // the file has fewer bytes than wanted or the copy failed.
+  // Makes at least span()[0, wanted) copied. False when the file has fewer bytes than wanted or
+  // the copy failed.
   bool extend(size_t wanted) {
     if (wanted <= _ready) return true;
     if (wanted > _size) return false;
-    size_t target = _ready + kChunk > wanted ? _ready + kChunk : wanted;
-    if (target > _size) target = _size;
-    if (_mapped) {
-      // Whole pages: from the page holding the first byte not yet copied.
-      const size_t mapDelta = static_cast<size_t>(_span - _base);
-      const size_t from = (mapDelta + _ready) / _page * _page;
-      const size_t to = mapDelta + target;
-      if (madvise(_base + from, to - from, MADV_POPULATE_WRITE) != 0) return false;
-    } else {
-      while (_ready < target) {
-        const ssize_t got = pread(_fd, _span + _ready, target - _ready, _offset + static_cast<long>(_ready));
-        if (got <= 0) return false;
-        _ready += static_cast<size_t>(got);
-      }
+    if (_filler.joinable()) {
+      std::unique_lock<std::mutex> lock(_mutex);
+      _changed.wait(lock, [&] { return _published >= wanted || _failed || _published == _size; });
+      _ready = _published;
+      return _ready >= wanted;
     }
+    size_t target = _ready + _chunk > wanted ? _ready + _chunk : wanted;
+    if (target > _size) target = _size;
+    if (!copy(_ready, target)) return false;
     _ready = target;
     return true;
   }
 
+  // Stops the second thread (if any); afterwards nothing writes into the copy.
+  void finish() {
+    if (!_filler.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(_mutex);
+      _stop = true;
+    }
+    _filler.join();
+  }
+
  private:
-  static constexpr size_t kChunk = size_t{1} << 20;
+  static constexpr size_t kMaxChunk = size_t{1} << 20;
+
+  // Copies span()[from, to) from the file.
+  bool copy(size_t from, size_t to) {
+    if (_mapped) {
+      // Whole pages: from the page holding byte from.
+      const size_t mapDelta = static_cast<size_t>(_span - _base);
+      const size_t first = (mapDelta + from) / _page * _page;
+      return madvise(_base + first, mapDelta + to - first, MADV_POPULATE_WRITE) == 0;
+    }
+    while (from < to) {
+      const ssize_t got = pread(_fd, _span + from, to - from, _offset + static_cast<long>(from));
+      if (got <= 0) return false;
+      from += static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+  // The second thread: copies chunk after chunk and publishes each one.
+  void fill() {
+    size_t done = _ready;
+    while (done < _size) {
+      {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_stop) return;
+      }
+      const size_t to = done + _chunk < _size ? done + _chunk : _size;
+      const bool ok = copy(done, to);
+      {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (ok) _published = to;
+        else _failed = true;
+      }
+      _changed.notify_one();
+      if (!ok) return;
+      done = to;
+    }
+  }
 
   bool mapPrivately() {
     const long page = static_cast<long>(_page);
@@ -216,8 +279,9 @@ class FileTailCopy {
     _baseBytes = bytes > 0 ? bytes : 1;
     _span = _base + (_offset - mapStart);
     _mapped = true;
-    // A system without the populating copy says so at the first chunk: then the heap is used.
-    if (_size == 0 || extend(_size < kChunk ? _size : kChunk)) return true;
+    // A system without the populating copy says so at the first chunk: then anonymous memory and
+    // pread are used.
+    if (_size == 0 || extend(_size < _chunk ? _size : _chunk)) return true;
     munmap(_base, _baseBytes);
     _base = _span = nullptr;
     _mapped = false;
@@ -228,11 +292,19 @@ class FileTailCopy {
   long _offset;
   size_t _size;
   size_t _page = 4096;
+  size_t _chunk = 4096;
   unsigned char* _base = nullptr;
   size_t _baseBytes = 0;
   unsigned char* _span = nullptr;
   bool _mapped = false;
-  size_t _ready = 0;
+  size_t _ready = 0;  // copied bytes the parse knows of
+  // The second thread and what it has published (guarded by _mutex).
+  std::thread _filler;
+  std::mutex _mutex;
+  std::condition_variable _changed;
+  size_t _published = 0;
+  bool _failed = false;
+  bool _stop = false;
 };
 
 // The same peek and consume as the buffered reader, over the copy, which grows ahead of the parse.
@@ -341,7 +413,7 @@ SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrix
   const size_t fileTail = static_cast<size_t>(status.st_size - sectionStart);
   const size_t sectionBound = (static_cast<size_t>(stack) + 1) * recordSize;
   FileTailCopy copy(fd, sectionStart, fileTail < sectionBound ? fileTail : sectionBound,
-                    matrixFileLimits().privatePageCopy);
+                    matrixFileLimits().privatePageCopy, matrixFileLimits().backgroundCopyBytes);
   if (copy.span() == nullptr) return unavailable;
   if (!pool->adoptRegion(copy.base(), copy.baseBytes())) {
     munmap(copy.base(), copy.baseBytes());
@@ -354,6 +426,7 @@ SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrix
                    [](unsigned char* record) { return reinterpret_cast<ZetMatrixBaseElement*>(record); });
   // The pages after the last one the section used are given back; they were never copied, and
   // none of the region stays tied to the file.
+  copy.finish();
   pool->trimRegion(copy.base(), copy.bytesInUse(static_cast<size_t>(result.bytesConsumed)));
   return result;
 }

@@ -32,6 +32,10 @@ struct MatrixFileLimits {
   // The in-place load copies the file's pages privately where the system can; off, it reads the
   // section into heap memory instead (the way taken where the page copy is not available).
   bool privatePageCopy;
+  // Blocks of at least this many elements are checked by two walks at once.
+  long long parallelCheckElements;
+  // Sections of at least this many bytes are copied by a second thread while the parse runs.
+  size_t backgroundCopyBytes;
 };
 MatrixFileLimits& matrixFileLimits();
 

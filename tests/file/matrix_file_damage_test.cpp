@@ -2,6 +2,8 @@
 // a matrix that tried to load them as it was.
 #include "matrix_file_test_util.h"
 
+#include "file/matrix_file_internal.h"
+
 #include <climits>
 #include <functional>
 
@@ -31,9 +33,15 @@ size_t recordOffset(const Bytes& bytes, int position) {
   return 0;
 }
 
-class MatrixFileDamage : public ::testing::Test {
+// Run as small files load (one thread) and as large ones do (the section copied by a second
+// thread, the block checked by two walks).
+class MatrixFileDamage : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    if (GetParam()) {
+      zet_file::matrixFileLimits().parallelCheckElements = 0;
+      zet_file::matrixFileLimits().backgroundCopyBytes = 0;
+    }
     ZetMatrixBase* m = createAndInitMatrixBase();
     fillRandomly(m, 40, 4, 6, {0, 1}, nullptr);
     path_ = dir_.file("good.zmx");
@@ -48,6 +56,7 @@ class MatrixFileDamage : public ::testing::Test {
     deleteMatrixBase(m);
   }
   void TearDown() override {
+    zet_file::matrixFileLimits() = defaults_;
     deleteMatrixBase(target_);
     deleteMatrixBase(twin_);
   }
@@ -68,6 +77,7 @@ class MatrixFileDamage : public ::testing::Test {
     return said;
   }
 
+  const zet_file::MatrixFileLimits defaults_ = zet_file::matrixFileLimits();
   ScratchDir dir_;
   std::string path_;
   Bytes good_;
@@ -75,7 +85,7 @@ class MatrixFileDamage : public ::testing::Test {
   ZetMatrixBase* twin_ = nullptr;
 };
 
-TEST_F(MatrixFileDamage, HostileValuesAreRefusedWithTheirMessage) {
+TEST_P(MatrixFileDamage, HostileValuesAreRefusedWithTheirMessage) {
   const int stack = int32At(good_, 544);
   // The first member of submatrix 0's field of first indices.
   const int root0Child = 0 + int32At(good_, recordOffset(good_, 0) + 24);
@@ -129,7 +139,7 @@ TEST_F(MatrixFileDamage, HostileValuesAreRefusedWithTheirMessage) {
   }
 }
 
-TEST_F(MatrixFileDamage, EveryTruncationIsRefused) {
+TEST_P(MatrixFileDamage, EveryTruncationIsRefused) {
   // A file cut anywhere (header, records, section) is refused; the whole file loads.
   for (size_t length = 0; length < good_.size(); length += (length < kHeader ? 97 : 1)) {
     const std::string path = dir_.file("cut.zmx");
@@ -143,7 +153,7 @@ TEST_F(MatrixFileDamage, EveryTruncationIsRefused) {
   deleteMatrixBase(whole);
 }
 
-TEST_F(MatrixFileDamage, FlippedBytesNeverCrashAndWhatLoadsIsUsable) {
+TEST_P(MatrixFileDamage, FlippedBytesNeverCrashAndWhatLoadsIsUsable) {
   // Every byte after the texts of the header, inverted: the load either refuses or gives a matrix
   // that reads, writes and saves (the sanitizer builds check the memory accesses).
   int loaded = 0;
@@ -164,5 +174,8 @@ TEST_F(MatrixFileDamage, FlippedBytesNeverCrashAndWhatLoadsIsUsable) {
   }
   EXPECT_GT(loaded, 0);  // values such as write counts may change without harm
 }
+
+INSTANTIATE_TEST_SUITE_P(CheckWalks, MatrixFileDamage, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "TwoThreads" : "OneThread"; });
 
 }  // namespace

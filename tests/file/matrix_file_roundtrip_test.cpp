@@ -131,11 +131,14 @@ TEST(MatrixFileRoundTrip, LoadIntoAUsedMatrixReplacesItsContent) {
 
 // A load takes the file's element records over where they lie; loading again into the same
 // matrix gives the earlier load's memory back, a refused load keeps the matrix and its memory as
-// they were, and records taken over behave like any others under deletes and new writes. Both
-// ways of taking the records over (private page copy and heap copy) are run.
+// they were, and records taken over behave like any others under deletes and new writes. Every
+// way of taking the records over is run: private page copy or read copy, made by the parse or by
+// a second thread.
 TEST(MatrixFileRoundTrip, RepeatedLoadsKeepMemoryAndRecordsStayUsable) {
-  for (bool pageCopy : {true, false}) {
-    zet_file::matrixFileLimits().privatePageCopy = pageCopy;
+  const zet_file::MatrixFileLimits defaults = zet_file::matrixFileLimits();
+  for (int way = 0; way < 4; ++way) {
+    zet_file::matrixFileLimits().privatePageCopy = way % 2 == 0;
+    zet_file::matrixFileLimits().backgroundCopyBytes = way < 2 ? defaults.backgroundCopyBytes : 0;
     ScratchDir dir;
     ZetMatrixBase* original = createAndInitMatrixBase();
     Reference reference;
@@ -177,7 +180,7 @@ TEST(MatrixFileRoundTrip, RepeatedLoadsKeepMemoryAndRecordsStayUsable) {
     deleteMatrixBase(m);
     deleteMatrixBase(original);
   }
-  zet_file::matrixFileLimits().privatePageCopy = true;
+  zet_file::matrixFileLimits() = defaults;
 }
 
 }  // namespace
