@@ -110,9 +110,12 @@ bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int root
       first.field({root, 0}, &top);
     if (!first.ok()) break;
   }
+  auto refuse = [&](const char* what) {
+    snprintf(problem, size, "%s", what);
+    return false;
+  };
   long long reached = first.reached();
-  const char* failure = first.ok() ? nullptr : first.problem();
-  if (failure == nullptr) {
+  if (first.ok()) {
     // Each walk takes every other subtree; an element is accepted only from its own parent, so the
     // two never count one element twice.
     std::vector<Frame> shares[2];
@@ -125,23 +128,19 @@ bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int root
       try {
         helper = std::thread([&second, &shares] { second.subtrees(std::move(shares[1])); });
       } catch (...) {
-        shares[0].insert(shares[0].end(), shares[1].begin(), shares[1].end());
-        shares[1].clear();
+        // No thread: one walk takes both shares.
       }
-    } else {
+    }
+    if (!helper.joinable()) {
       shares[0].insert(shares[0].end(), shares[1].begin(), shares[1].end());
       shares[1].clear();
     }
     first.subtrees(std::move(shares[0]));
     if (helper.joinable()) helper.join();
     reached = first.reached() + second.reached();
-    if (!first.ok()) failure = first.problem();
-    else if (!second.ok()) failure = second.problem();
+    if (!second.ok() && first.ok()) return refuse(second.problem());
   }
-  if (failure != nullptr) {
-    snprintf(problem, size, "%s", failure);
-    return false;
-  }
+  if (!first.ok()) return refuse(first.problem());
   if (reached != occupiedNonRoots) {
     snprintf(problem, size, "%lld of %lld elements are not reachable from a root", occupiedNonRoots - reached,
              occupiedNonRoots);

@@ -377,6 +377,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   _occupiedBits.swap(staged.aids.occupied);
   _parentTags.swap(staged.aids.parentTags);
   _lowestFreeCandidate = 0;
+  _denseCenter = -1;
 
   long long totalElements = 0;
   for (int k = 0; k < used; ++k) totalElements += _matrixInfo[k]->getNumberOfMatrixElements();

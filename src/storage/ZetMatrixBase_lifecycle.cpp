@@ -134,6 +134,7 @@ void ZetMatrixBase::deInitMatrix() {
   _lowestFreeCandidate = 0;
   _occupiedBits.clear();
   _parentTags.clear();
+  _denseCenter = -1;
   std::free(_matrixDataEntry);
   _matrixDataEntry = nullptr;
   ZetMatrixFileHeader* h = _matrixFileHeader;
@@ -293,6 +294,7 @@ void ZetMatrixBase::rebuildOccupancySummary() {
   const int blockSize = _matrixData ? getMatrixBlockSize() : 0;
   _occupiedBits.assign((static_cast<size_t>(blockSize) + 63) >> 6, 0);
   _parentTags.assign(static_cast<size_t>(blockSize), 0);
+  _denseCenter = -1;
   for (int p = 0; p < blockSize; ++p) {
     const ZetMatrixBaseElement* e = _matrixData[p];
     if (e == nullptr) continue;

@@ -321,11 +321,19 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
   // The nearest empty position around c, looking left before right at equal distance (the
   // order -1, +1, -2, +2, ...); root positions are the left edge. Two tight scans give the same
   // answer as stepping through that order one position at a time.
+  // Between full scans the centre stays and the answers move outwards from it: the stretch around
+  // c known to be full from the last search is not scanned again.
   const int blockSize = getMatrixBlockSize();
-  const int right = nextEmptyAbove(c, blockSize);
+  if (_denseCenter != c) {
+    _denseCenter = c;
+    _denseLow = _denseHigh = c;
+  }
+  const int right = nextEmptyAbove(_denseHigh, blockSize);
   const long long rightDistance = right < blockSize ? right - c : (1LL << 40);
   const long long leftBound = c - rightDistance > roots ? c - rightDistance : roots;
-  const int left = nextEmptyBelow(c, static_cast<int>(leftBound));
+  const int left = _denseLow > leftBound ? nextEmptyBelow(_denseLow, static_cast<int>(leftBound)) : -1;
+  _denseHigh = right - 1;
+  _denseLow = left >= 0 ? left + 1 : (_denseLow < leftBound ? _denseLow : static_cast<int>(leftBound));
   if (left >= 0) return left;
   if (right < blockSize) return right;
   // Nothing free on either side: grow the block and go on to the right.

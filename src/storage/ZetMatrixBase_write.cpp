@@ -289,8 +289,14 @@ int ZetMatrixBase::findPredecessorInField(int first, int parent, int position) {
   // tags up to date it is the predecessor, and the link walk below only confirms it.
   constexpr long long kTagScanLimit = 4096;
   long long walk = first;  // a member below position
-  if (static_cast<size_t>(position) <= _parentTags.size()) {
+  if (static_cast<size_t>(position) < _parentTags.size()) {
     const uint8_t tag = parentTagOf(parent);
+    // The member above position (when there is one) gets a new back link too: its record is
+    // fetched now, alongside the predecessor's, instead of after it.
+    const size_t above = _parentTags.size() - static_cast<size_t>(position) - 1;
+    if (const void* up = std::memchr(_parentTags.data() + position + 1, tag, above < 512 ? above : 512))
+      if (const ZetMatrixBaseElement* e = _matrixData[static_cast<const uint8_t*>(up) - _parentTags.data()])
+        __builtin_prefetch(e);
     long long low = position - kTagScanLimit > first ? position - kTagScanLimit : first + 1;
     long long high = position;  // the scan covers [low, high)
     while (high > low) {

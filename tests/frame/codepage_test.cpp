@@ -1,6 +1,8 @@
 // Code-page tables and the text helpers built on them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -79,7 +81,8 @@ class ConsoleInputTest : public testing::Test {
     fclose(file);
     ASSERT_NE(freopen(_path.c_str(), "rb", stdin), nullptr);
   }
-  std::string _path = testing::TempDir() + "zet_console_input.txt";
+  // One file per process: CTest runs the cases of this fixture side by side.
+  std::string _path = testing::TempDir() + "zet_console_input_" + std::to_string(getpid()) + ".txt";
 };
 
 TEST_F(ConsoleInputTest, ReadsOneLineAndConvertsIt) {

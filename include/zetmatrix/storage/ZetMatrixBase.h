@@ -248,6 +248,7 @@ class ZET_EXPORT ZetMatrixBase {
   void vacate(int position) {
     _matrixData[position] = nullptr;
     if (position < _lowestFreeCandidate) _lowestFreeCandidate = position;
+    if (position >= _denseLow && position <= _denseHigh) _denseCenter = -1;
     const size_t word = static_cast<size_t>(position) >> 6;
     if (word < _occupiedBits.size()) _occupiedBits[word] &= ~(uint64_t{1} << (position & 63));
   }
@@ -295,5 +296,10 @@ class ZET_EXPORT ZetMatrixBase {
   // fields in between. A tag is only a hint: each candidate is checked against its record and the
   // sibling links finish the search, so a stale tag costs time, never a wrong link.
   std::vector<uint8_t> _parentTags;
+  // Every position in [_denseLow, _denseHigh] is occupied: the stretch around _denseCenter that the
+  // nearest-free search has already scanned (forgotten when one of them is vacated; -1: none).
+  int _denseCenter = -1;
+  int _denseLow = 0;
+  int _denseHigh = -1;
   zet::ElementPool* _elementPool;
 };
