@@ -349,6 +349,12 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
 
 // The bitmap's word w holds positions 64w ... 64w + 63; a set bit is an occupied position. Bits
 // beyond the block size stay clear, so every search bounds its result by the block size.
+// The count of empty positions is a population count per bitmap word; the x86-64 baseline has no
+// instruction for it, so the function comes in two builds and the loader picks the one the
+// processor can run.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
 int ZetMatrixBase::findEmptyPosition(int from, int skip) const {
   const int blockSize = getMatrixBlockSize();
   long long remaining = skip;

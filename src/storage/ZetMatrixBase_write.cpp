@@ -53,10 +53,14 @@ bool ZetMatrixBase::writePathFrom(int start, int startDepth, int* indexVector, i
     } else {
       int first = cur + e->_offsetToElementInNextDimension;
       // The new index's position lies a little below first + v (by the first member's index, small
-      // in all but sparse fields): fetch those block lines while the first member's record, which
-      // tells the exact position, is still on its way.
-      for (long long ahead = static_cast<long long>(first) + v, k = 0; k < 4 && ahead >= 0; ++k, ahead -= 8)
-        if (ahead < getMatrixBlockSize()) __builtin_prefetch(_matrixData + ahead);
+      // in all but sparse fields): fetch those block lines, and the parent tags a new member's
+      // neighbours are found by, while the first member's record, which tells the exact position,
+      // is still on its way.
+      for (long long ahead = static_cast<long long>(first) + v, k = 0; k < 4 && ahead >= 0; ++k, ahead -= 8) {
+        if (ahead >= getMatrixBlockSize()) continue;
+        __builtin_prefetch(_matrixData + ahead);
+        if (k % 2 == 0 && static_cast<size_t>(ahead) < _parentTags.size()) __builtin_prefetch(_parentTags.data() + ahead);
+      }
       int fieldBegin = first - _matrixData[first]->_indexInDimension;
       long long target = static_cast<long long>(fieldBegin) + v;
       const int blockSize = getMatrixBlockSize();
@@ -294,7 +298,7 @@ int ZetMatrixBase::findPredecessorInField(int first, int parent, int position) {
     // The member above position (when there is one) gets a new back link too: its record is
     // fetched now, alongside the predecessor's, instead of after it.
     const size_t above = _parentTags.size() - static_cast<size_t>(position) - 1;
-    if (const void* up = std::memchr(_parentTags.data() + position + 1, tag, above < 512 ? above : 512))
+    if (const void* up = std::memchr(_parentTags.data() + position + 1, tag, above < 256 ? above : 256))
       if (const ZetMatrixBaseElement* e = _matrixData[static_cast<const uint8_t*>(up) - _parentTags.data()])
         __builtin_prefetch(e);
     long long low = position - kTagScanLimit > first ? position - kTagScanLimit : first + 1;
