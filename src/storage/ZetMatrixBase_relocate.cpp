@@ -349,31 +349,36 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
 
 // The bitmap's word w holds positions 64w ... 64w + 63; a set bit is an occupied position. Bits
 // beyond the block size stay clear, so every search bounds its result by the block size.
+namespace {
 // The count of empty positions is a population count per bitmap word; the x86-64 baseline has no
-// instruction for it, so the function comes in two builds and the loader picks the one the
-// processor can run.
+// instruction for it, so this scan comes in two builds and the loader picks the one the processor
+// can run.
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-int ZetMatrixBase::findEmptyPosition(int from, int skip) const {
-  const int blockSize = getMatrixBlockSize();
-  long long remaining = skip;
-  long long p = from < 0 ? 0 : from;
-  while (p < blockSize) {
+long long skipEmptyPositions(const uint64_t* bits, size_t words, long long p, long long remaining, long long end) {
+  while (p < end) {
     const size_t word = static_cast<size_t>(p) >> 6;
-    if (word >= _occupiedBits.size()) break;
-    uint64_t empties = ~_occupiedBits[word] & (~uint64_t{0} << (p & 63));
+    if (word >= words) break;
+    uint64_t empties = ~bits[word] & (~uint64_t{0} << (p & 63));
     const int count = std::popcount(empties);
     if (count > remaining) {
       // The wanted empty position lies in this word: drop the lower empties one by one.
       for (long long k = 0; k < remaining; ++k) empties &= empties - 1;
       const long long q = static_cast<long long>(word << 6) + std::countr_zero(empties);
-      return q < blockSize ? static_cast<int>(q) : blockSize;
+      return q < end ? q : end;
     }
     remaining -= count;
     p = static_cast<long long>(word + 1) << 6;
   }
-  return blockSize;
+  return end;
+}
+}  // namespace
+
+int ZetMatrixBase::findEmptyPosition(int from, int skip) const {
+  const int blockSize = getMatrixBlockSize();
+  return static_cast<int>(
+      skipEmptyPositions(_occupiedBits.data(), _occupiedBits.size(), from < 0 ? 0 : from, skip, blockSize));
 }
 
 int ZetMatrixBase::nextEmptyAbove(int position, int end) const {
