@@ -26,6 +26,8 @@
 
 // Element records are memory images; this holds on the little-endian machines the library runs on.
 static_assert(std::endian::native == std::endian::little, "element records are copied as little-endian images");
+// The in-place load uses records where the file's copy holds them, at 4-byte boundaries.
+static_assert(alignof(ZetMatrixBaseElement) == 4, "element records are packed to 4-byte alignment");
 
 namespace zet_file {
 namespace {
