@@ -12,6 +12,7 @@
 // Each element names one parent and a field's chain only ascends, so an element is reached at most
 // once: the walk ends after at most stack + 1 visits whatever the file holds.
 #include <cstdio>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -65,12 +66,18 @@ class BlockWalk {
     }
   }
 
-  // Checks everything below the given frames, depth first.
-  void subtrees(std::vector<Frame> pending) {
-    while (_ok && !pending.empty()) {
-      const Frame parent = pending.back();
-      pending.pop_back();
-      field(parent, &pending);
+  // Checks everything below the given frames, depth first. (Runs on a second thread too: nothing
+  // may escape it.)
+  void subtrees(std::vector<Frame> pending) noexcept {
+    try {
+      while (_ok && !pending.empty()) {
+        const Frame parent = pending.back();
+        pending.pop_back();
+        field(parent, &pending);
+      }
+    } catch (const std::bad_alloc&) {
+      snprintf(_problem, sizeof _problem, "out of memory while checking");
+      _ok = false;
     }
   }
 
@@ -96,8 +103,10 @@ class BlockWalk {
 
 }  // namespace
 
-bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth,
-                         long long occupiedNonRoots, char* problem, size_t size) {
+namespace {
+
+bool checkOrThrow(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth, long long occupiedNonRoots,
+                  char* problem, size_t size) {
   BlockWalk first(block, stack, roots, maxDepth);
   std::vector<Frame> top;
   for (int root = 0; root < roots && root <= stack; ++root) {
@@ -147,6 +156,18 @@ bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int root
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth,
+                         long long occupiedNonRoots, char* problem, size_t size) {
+  try {
+    return checkOrThrow(block, stack, roots, maxDepth, occupiedNonRoots, problem, size);
+  } catch (const std::bad_alloc&) {
+    snprintf(problem, size, "out of memory while checking");
+    return false;
+  }
 }
 
 }  // namespace zet_file
