@@ -4,8 +4,10 @@
 // positions is written as the single int32 -k. A record begins with its write count (>= 0), so
 // the sign of the first int32 tells the two apart.
 //
-// Both directions go through a 1 MiB buffer: a section of millions of positions is one long
-// sequential transfer, and per-item stdio calls would cost more than the bytes themselves.
+// Saving, and loading records of a lower level, go through a 1 MiB buffer: a section of millions
+// of positions is one long sequential transfer, and per-item stdio calls would cost more than the
+// bytes themselves. Loading records of the matrix's own level takes a private copy of the
+// section's bytes and uses the records where they lie (readElementSectionInPlace).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -13,10 +15,10 @@
 
 #include <bit>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "file/matrix_file_internal.h"
@@ -392,8 +394,10 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
                                  zet::ElementPool* pool, LoadedSearchAids* aids) {
   BufferedReader in(file);
   return parseSection(in, block, stack, recordSize, aids, [&](const unsigned char* record) {
-    void* element = pool->allocate();
-    // The pool hands out zeroed records: fields beyond a lower-level record stay 0.
+    // Fresh records only: the records of the matrix's current block may lie in a region that is
+    // given back when this load takes over. The pool hands out zeroed records: fields beyond a
+    // lower-level record stay 0.
+    void* element = pool->allocateFresh();
     if (element != nullptr) std::memcpy(element, record, recordSize);
     return static_cast<ZetMatrixBaseElement*>(element);
   });

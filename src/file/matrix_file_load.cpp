@@ -235,7 +235,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
       ++rootsInFile;
       continue;
     }
-    staged.block[k] = static_cast<ZetMatrixBaseElement*>(_elementPool->allocate());
+    staged.block[k] = static_cast<ZetMatrixBaseElement*>(_elementPool->allocateFresh());
     if (staged.block[k] == nullptr) {
       dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
       return -1;

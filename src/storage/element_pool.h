@@ -34,6 +34,12 @@ class ElementPool {
       clear(record);
       return record;
     }
+    return allocateFresh();
+  }
+
+  // A zero-filled record from the chunks, never a recycled one (a load that replaces every record
+  // takes these: the records it frees may lie in a region that is given back afterwards).
+  void* allocateFresh() {
     if (bumpNext_ == bumpEnd_ && !addChunk()) return nullptr;
     void* record = bumpNext_;
     bumpNext_ += recordSize_;

@@ -72,6 +72,44 @@ TEST(MatrixFileLevels, MediumMatrixReadsABasicFileAndRaisesItsRecords) {
   deleteMatrixBase(basic);
 }
 
+// A medium matrix loaded from its own file uses the records where the load put them; once some
+// are deleted, a later load of a basic file (whose records are widened one by one) must not take
+// them from the earlier load's memory, which that load gives back.
+TEST(MatrixFileLevels, ALoadAfterDeletesUsesNoMemoryOfTheEarlierLoad) {
+  ScratchDir dir;
+  ZetMatrixMedium* source = createAndInitMatrixMedium();
+  Reference written;
+  fillRandomly(source, 2000, 6, 30, {0}, &written);
+  const std::string mediumPath = dir.file("medium.zmx");
+  ASSERT_EQ(s_saveMatrixToDisk_Medium(source, c(mediumPath)), 1);
+  ZetMatrixBase* basic = createAndInitMatrixBase();
+  fillRandomly(basic, 3000, 6, 30, {0, 1}, nullptr, 4242);
+  const std::string basicPath = dir.file("basic.zmx");
+  ASSERT_EQ(basic->saveMatrixToDisk(c(basicPath)), 1);
+
+  ZetMatrixMedium* m = createAndInitMatrixMediumWithFile(c(mediumPath), -1);
+  ASSERT_NE(m, nullptr);
+  int k = 0;
+  for (const auto& [key, value] : written) {
+    std::vector<int> v = key.second;
+    if (k++ % 2 == 0) {
+      ASSERT_EQ(m->deleteMatrixElement(v.data(), static_cast<int>(v.size()), 0), 1);
+    }
+  }
+  ASSERT_EQ(m->readAndInitMatrixFromDisk(c(basicPath), -1), 1);
+  for (int p = 0; p <= m->getMatrixStackPointer(); ++p) {
+    ZetMatrixBaseElement* b = basic->getMatrixData()[p];
+    ZetMatrixMediumElement* e = m->getMediumElement(p);
+    ASSERT_EQ(b == nullptr, e == nullptr) << p;
+    if (e != nullptr) {
+      EXPECT_EQ(memcmp(b, e, 32), 0) << p;
+    }
+  }
+  deleteMatrixMedium(m);
+  deleteMatrixBase(basic);
+  deleteMatrixMedium(source);
+}
+
 TEST(MatrixFileLevels, BasicMatrixRefusesAMediumFile) {
   ScratchDir dir;
   ZetMatrixMedium* medium = createAndInitMatrixMedium();
