@@ -79,13 +79,10 @@ TEST(MatrixFileLevels, ALoadAfterDeletesUsesNoMemoryOfTheEarlierLoad) {
   ScratchDir dir;
   ZetMatrixMedium* source = createAndInitMatrixMedium();
   Reference written;
-  fillRandomly(source, 2000, 6, 30, {0}, &written);
-  const std::string mediumPath = dir.file("medium.zmx");
-  ASSERT_EQ(s_saveMatrixToDisk_Medium(source, c(mediumPath)), 1);
+  const std::string mediumPath = fillAndSave(dir, source, "medium.zmx", 2000, 30, {0}, &written);
   ZetMatrixBase* basic = createAndInitMatrixBase();
-  fillRandomly(basic, 3000, 6, 30, {0, 1}, nullptr, 4242);
-  const std::string basicPath = dir.file("basic.zmx");
-  ASSERT_EQ(basic->saveMatrixToDisk(c(basicPath)), 1);
+  const std::string basicPath = fillAndSave(dir, basic, "basic.zmx", 3000, 30, {0, 1}, nullptr, 4242);
+  ASSERT_FALSE(mediumPath.empty() || basicPath.empty());
 
   ZetMatrixMedium* m = createAndInitMatrixMediumWithFile(c(mediumPath), -1);
   ASSERT_NE(m, nullptr);

@@ -142,9 +142,8 @@ TEST(MatrixFileRoundTrip, RepeatedLoadsKeepMemoryAndRecordsStayUsable) {
     ScratchDir dir;
     ZetMatrixBase* original = createAndInitMatrixBase();
     Reference reference;
-    fillRandomly(original, 3000, 6, 40, {0}, &reference);
-    const std::string path = dir.file("m.zmx");
-    ASSERT_EQ(s_saveMatrixToDisk_Base(original, c(path)), 1);
+    const std::string path = fillAndSave(dir, original, "m.zmx", 3000, 40, {0}, &reference);
+    ASSERT_FALSE(path.empty());
     const std::string damaged = dir.file("damaged.zmx");
     Bytes bytes = readBytes(path);
     bytes.resize(bytes.size() - 7);
