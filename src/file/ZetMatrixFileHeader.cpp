@@ -112,7 +112,6 @@ int ZetMatrixFileHeader::getIs64BitMatrix() { return _is64BitMatrix; }
 void ZetMatrixFileHeader::setIs64BitMatrix(int flag) { _is64BitMatrix = flag; }
 
 // ---- submatrices and block ----
-int ZetMatrixFileHeader::getMaxNumberOfMatrices() { return _maxNumberOfMatrices; }
 void ZetMatrixFileHeader::setMaxNumberOfMatrices(int count) { _maxNumberOfMatrices = count; }
 int ZetMatrixFileHeader::getNumberOfMatrices() { return _numberOfMatrices; }
 
@@ -127,11 +126,9 @@ void ZetMatrixFileHeader::setMatrixAILevel(int level) {
 }
 int ZetMatrixFileHeader::getOffsetToUpdateInfos() { return _offsetToUpdateInfos; }
 void ZetMatrixFileHeader::setOffsetToUpdateInfos(int offset) { _offsetToUpdateInfos = offset; }
-int ZetMatrixFileHeader::getMatrixBlockSize() { return _matrixBlockSize; }
 void ZetMatrixFileHeader::setMatrixBlockSize(int size) { _matrixBlockSize = size; }
 int ZetMatrixFileHeader::getMatrixBlockSizeOld() { return _matrixBlockSizeOld; }
 void ZetMatrixFileHeader::setMatrixBlockSizeOld(int size) { _matrixBlockSizeOld = size; }
-int ZetMatrixFileHeader::getMaximalStack() { return _maximalStack; }
 void ZetMatrixFileHeader::setMaximalStack(int stack) { _maximalStack = stack; }
 int ZetMatrixFileHeader::getNumberOfMatrixUpdates() { return _numberOfMatrixUpdates; }
 void ZetMatrixFileHeader::incrementNumberOfMatrixUpdates() { ++_numberOfMatrixUpdates; }

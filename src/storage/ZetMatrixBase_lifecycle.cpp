@@ -198,16 +198,6 @@ ZetMatrixBaseInfo* ZetMatrixBase::getMatrixInfo() const {
   return _matrixInfo[_currentMatrixID];
 }
 
-int ZetMatrixBase::getMatrixBlockSize() const {
-  return _matrixFileHeader ? _matrixFileHeader->getMatrixBlockSize() : 0;
-}
-int ZetMatrixBase::getMatrixStackPointer() const {
-  return _matrixFileHeader ? _matrixFileHeader->getMaximalStack() : 0;
-}
-int ZetMatrixBase::getMaxNumberOfMatrices() const {
-  return _matrixFileHeader ? _matrixFileHeader->getMaxNumberOfMatrices() : 0;
-}
-
 int ZetMatrixBase::makeMatrixEmpty() {
   ZetMatrixBaseInfo* info = getMatrixInfo();
   if (info == nullptr) return 0;

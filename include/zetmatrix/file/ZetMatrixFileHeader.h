@@ -99,7 +99,7 @@ class ZET_EXPORT ZetMatrixFileHeader {
   void setIs64BitMatrix(int flag);
 
   // ---- submatrices and block ----
-  int getMaxNumberOfMatrices();
+  int getMaxNumberOfMatrices() { return _maxNumberOfMatrices; }
   void setMaxNumberOfMatrices(int count);    // plain store; the matrix resizes what depends on it
   int getNumberOfMatrices();
   void setNumberOfMatrices(int count);       // accepted when current <= count <= max and count > 0
@@ -107,11 +107,11 @@ class ZET_EXPORT ZetMatrixFileHeader {
   void setMatrixAILevel(int level);          // 0 or 1; other values are ignored
   int getOffsetToUpdateInfos();
   void setOffsetToUpdateInfos(int offset);
-  int getMatrixBlockSize();
+  int getMatrixBlockSize() { return _matrixBlockSize; }
   void setMatrixBlockSize(int size);
   int getMatrixBlockSizeOld();
   void setMatrixBlockSizeOld(int size);
-  int getMaximalStack();
+  int getMaximalStack() { return _maximalStack; }
   void setMaximalStack(int stack);
   int getNumberOfMatrixUpdates();
   void incrementNumberOfMatrixUpdates();

@@ -88,9 +88,12 @@ class ZET_EXPORT ZetMatrixBase {
   void setMatrixInfoArray(ZetMatrixBaseInfo** infos) { _matrixInfo = infos; }
   ZetMatrixFileHeader* getMatrixFileHeader() const { return _matrixFileHeader; }
   void setMatrixFileHeader(ZetMatrixFileHeader* header) { _matrixFileHeader = header; }
-  int getMatrixBlockSize() const;
-  int getMatrixStackPointer() const;  // the header's maximal stack
-  int getMaxNumberOfMatrices() const;
+  // (Inline: the write walk asks for these at every step.)
+  int getMatrixBlockSize() const { return _matrixFileHeader ? _matrixFileHeader->getMatrixBlockSize() : 0; }
+  int getMatrixStackPointer() const {  // the header's maximal stack
+    return _matrixFileHeader ? _matrixFileHeader->getMaximalStack() : 0;
+  }
+  int getMaxNumberOfMatrices() const { return _matrixFileHeader ? _matrixFileHeader->getMaxNumberOfMatrices() : 0; }
   int getDebugLevel() const { return _debugLevel; }
 
 #define ZET_INFO_FORWARD(levels, result, failure, name, params, args) \
