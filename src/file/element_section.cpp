@@ -331,7 +331,7 @@ class TailCopyReader {
 // which returns the element now at that position (null when memory ran out).
 template <class Reader, class Place>
 SectionResult parseSection(Reader& in, ZetMatrixBaseElement** block, int stack, size_t recordSize,
-                           LoadedSearchAids* aids, Place place) {
+                           zet::SearchAids* aids, Place place) {
   SectionResult result{SectionStatus::kOk, 0, 0, 0};
   long long position = 0;
   while (position <= stack) {
@@ -380,18 +380,8 @@ SectionResult parseSection(Reader& in, ZetMatrixBaseElement** block, int stack, 
 
 }  // namespace
 
-bool LoadedSearchAids::reset(size_t positions) {
-  try {
-    occupied.assign((positions + 63) >> 6, 0);
-    parentTags.assign(positions, 0);
-  } catch (...) {
-    return false;
-  }
-  return true;
-}
-
 SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int stack, size_t recordSize,
-                                 zet::ElementPool* pool, LoadedSearchAids* aids) {
+                                 zet::ElementPool* pool, zet::SearchAids* aids) {
   BufferedReader in(file);
   return parseSection(in, block, stack, recordSize, aids, [&](const unsigned char* record) {
     // Fresh records only: the records of the matrix's current block may lie in a region that is
@@ -404,7 +394,7 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
 }
 
 SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrixBaseElement** block, int stack,
-                                        size_t recordSize, zet::ElementPool* pool, LoadedSearchAids* aids,
+                                        size_t recordSize, zet::ElementPool* pool, zet::SearchAids* aids,
                                         void** region) {
   *region = nullptr;
   SectionResult unavailable{SectionStatus::kUnavailable, 0, 0, 0};

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "storage/search_aids.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 #include "zetmatrix/storage/ZetMatrixBaseElement.h"
 
@@ -63,26 +64,13 @@ struct SectionResult {
   long long elementCount;   // element records read
   long long bytesConsumed;  // bytes of the section read from the file start position
 };
-// The search aids of the storage engine, computed while the section is read: one occupancy bit
-// and one parent tag per block position.
-struct LoadedSearchAids {
-  std::vector<uint64_t> occupied;
-  std::vector<uint8_t> parentTags;
-  // Sizes both for positions and clears them; false when memory runs out.
-  bool reset(size_t positions);
-  void note(long long position, const ZetMatrixBaseElement* element) {
-    occupied[static_cast<size_t>(position) >> 6] |= uint64_t{1} << (position & 63);
-    if (element->_offsetToElementInPrevDimension != 0)
-      parentTags[static_cast<size_t>(position)] = zet::parentTagOf(position + element->_offsetToElementInPrevDimension);
-  }
-};
 
 // Reads the element section into block (stack + 1 positions, all empty). Each element comes from
 // pool (records of elementSize bytes, zero-filled) and receives the first recordSize bytes of its
 // record (recordSize <= elementSize). On failure the elements placed so far stay in block; the
 // caller releases them. Leaves the file positioned right after the section on success.
 SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int stack, size_t recordSize,
-                                 zet::ElementPool* pool, LoadedSearchAids* aids);
+                                 zet::ElementPool* pool, zet::SearchAids* aids);
 
 // Reads the element section starting at byte sectionStart of file in place: the section's bytes
 // become one region of pool (a private copy of the file's pages) and block points at the records
@@ -92,7 +80,7 @@ SectionResult readElementSection(FILE* file, ZetMatrixBaseElement** block, int s
 // section could not be taken in place (no memory for the copy, a misaligned section) and the
 // streaming reader is to be used; nothing was placed then.
 SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrixBaseElement** block, int stack,
-                                        size_t recordSize, zet::ElementPool* pool, LoadedSearchAids* aids,
+                                        size_t recordSize, zet::ElementPool* pool, zet::SearchAids* aids,
                                         void** region);
 
 // Checks that the elements of block form the tree the storage engine relies on: every non-root

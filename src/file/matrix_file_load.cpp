@@ -73,7 +73,7 @@ struct StagedMatrix {
   int stack = 0;
   zet::ElementPool* pool = nullptr;
   void* region = nullptr;  // the pool region holding the records read in place, if any
-  zet_file::LoadedSearchAids aids;
+  zet::SearchAids aids;
   FILE* updateInfos = nullptr;
   char updateInfosName[256] = {};
 
@@ -374,10 +374,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   staged.region = nullptr;
   _currentMatrixID = 0;
   repointEntries();
-  _occupiedBits.swap(staged.aids.occupied);
-  _parentTags.swap(staged.aids.parentTags);
-  _lowestFreeCandidate = 0;
-  _denseCenter = -1;
+  adoptSearchAids(staged.aids.occupied, staged.aids.parentTags);
 
   long long totalElements = 0;
   for (int k = 0; k < used; ++k) totalElements += _matrixInfo[k]->getNumberOfMatrixElements();

@@ -97,15 +97,7 @@ int ZetMatrixMediumInfo::writeUpdateInfo(FILE* file, int withSequence) {
   ok = ok && writeInt(file, sequenceFlag);
   if (ok && sequenceFlag)
     ok = writeBytes(file, _updateSequence, static_cast<size_t>(_lengthOfUpdateSequence) * itemBytes);
-  if (!ok) {
-    dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
-    return -1;
-  }
-  if (!zet::patchRecordLength(file, start, _updateInfoSize)) {
-    dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
-    return -1;
-  }
-  return 1;
+  return zet::finishRecord(file, start, _updateInfoSize, ok, _matrixID);
 }
 
 int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {

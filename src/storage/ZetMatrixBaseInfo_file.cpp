@@ -48,15 +48,7 @@ int ZetMatrixBaseInfo::writeUpdateInfo(FILE* file, int /*withSequence*/) {
   const int32_t maxFlag = (dims > 0 && _maximalIndices != nullptr) ? 1 : 0;
   ok = ok && writeInt(file, maxFlag);
   if (ok && maxFlag) ok = writeInts(file, _maximalIndices, static_cast<size_t>(dims));
-  if (!ok) {
-    dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
-    return -1;
-  }
-  if (!zet::patchRecordLength(file, start, _updateInfoSize)) {
-    dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
-    return -1;
-  }
-  return 1;
+  return zet::finishRecord(file, start, _updateInfoSize, ok, _matrixID);
 }
 
 int ZetMatrixBaseInfo::readUpdateInfo(FILE* file, int /*withSequence*/) {

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "storage/element_pool.h"
+#include "storage/search_aids.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
@@ -282,14 +283,16 @@ void ZetMatrixBase::mFree(int* memory) { std::free(memory); }
 
 void ZetMatrixBase::rebuildOccupancySummary() {
   const int blockSize = _matrixData ? getMatrixBlockSize() : 0;
-  _occupiedBits.assign((static_cast<size_t>(blockSize) + 63) >> 6, 0);
-  _parentTags.assign(static_cast<size_t>(blockSize), 0);
-  _denseCenter = -1;
-  for (int p = 0; p < blockSize; ++p) {
-    const ZetMatrixBaseElement* e = _matrixData[p];
-    if (e == nullptr) continue;
-    _occupiedBits[static_cast<size_t>(p) >> 6] |= uint64_t{1} << (p & 63);
-    if (e->_offsetToElementInPrevDimension != 0) tagParent(p, static_cast<long long>(p) + e->_offsetToElementInPrevDimension);
-  }
+  zet::SearchAids aids;
+  if (!aids.reset(static_cast<size_t>(blockSize))) throw std::bad_alloc();
+  for (int p = 0; p < blockSize; ++p)
+    if (const ZetMatrixBaseElement* e = _matrixData[p]) aids.note(p, e);
+  adoptSearchAids(aids.occupied, aids.parentTags);
+}
+
+void ZetMatrixBase::adoptSearchAids(std::vector<uint64_t>& occupied, std::vector<uint8_t>& parentTags) {
+  _occupiedBits.swap(occupied);
+  _parentTags.swap(parentTags);
   _lowestFreeCandidate = 0;
+  _denseCenter = -1;
 }

@@ -294,7 +294,7 @@ int ZetMatrixBase::findPredecessorInField(int first, int parent, int position) {
   constexpr long long kTagScanLimit = 4096;
   long long walk = first;  // a member below position
   if (static_cast<size_t>(position) < _parentTags.size()) {
-    const uint8_t tag = parentTagOf(parent);
+    const uint8_t tag = zet::parentTagOf(parent);
     // The member above position (when there is one) gets a new back link too: its record is
     // fetched now, alongside the predecessor's, instead of after it.
     const size_t above = _parentTags.size() - static_cast<size_t>(position) - 1;

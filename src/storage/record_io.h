@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "zetmatrix/frame/byte_order.h"
+#include "zetmatrix/frame/debug.h"
 
 namespace zet {
 
@@ -29,6 +30,14 @@ inline bool patchRecordLength(FILE* file, long start, int32_t& length) {
   if (end < start) return false;
   length = static_cast<int32_t>(end - start);
   return fseek(file, start, SEEK_SET) == 0 && writeInt(file, length) && fseek(file, end, SEEK_SET) == 0;
+}
+
+// Ends the information record of matrixID that began at `start`: when every write succeeded, its
+// length word is patched. 1, or -1 after saying that the write failed.
+inline int finishRecord(FILE* file, long start, int32_t& length, bool written, int matrixID) {
+  if (written && patchRecordLength(file, start, length)) return 1;
+  dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", matrixID);
+  return -1;
 }
 
 }  // namespace zet

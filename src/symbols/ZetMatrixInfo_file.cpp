@@ -11,11 +11,7 @@ int ZetMatrixInfo::writeUpdateInfo(FILE* file, int withSequence) {
   if (start < 0 || ZetMatrixMediumInfo::writeUpdateInfo(file, withSequence) != 1) return -1;
   const int32_t fields[5] = {_matrixIDLevelDown, _matrixIDLevelUp, _numberOfSymbols, _lastCreatedSymbolID,
                              _keepSymbolsWhenRemovingOverdeterminedElements};
-  if (!zet::writeInts(file, fields, 5) || !zet::patchRecordLength(file, start, _updateInfoSize)) {
-    dbPrintf(0, "writeUpdateInfo: write error for matrixID %d\n", _matrixID);
-    return -1;
-  }
-  return 1;
+  return zet::finishRecord(file, start, _updateInfoSize, zet::writeInts(file, fields, 5), _matrixID);
 }
 
 int ZetMatrixInfo::readUpdateInfo(FILE* file, int withSequence) {

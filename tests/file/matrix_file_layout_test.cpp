@@ -79,9 +79,8 @@ TEST(MatrixFileLayout, EmptyPositionsAreOneNegativeRunBeforeTheNextRecord) {
 TEST(MatrixFileLayout, SectionOfAUsedMatrixMirrorsTheBlock) {
   ScratchDir dir;
   ZetMatrixBase* m = createAndInitMatrixBase();
-  fillRandomly(m, 3000, 6, 40, {0, 2}, nullptr);
-  const std::string path = dir.file("used.zmx");
-  ASSERT_EQ(m->saveMatrixToDisk(c(path)), 1);
+  const std::string path = fillAndSave(dir, "used.zmx", m, 3000, 6, 40, {0, 2}, nullptr);
+  ASSERT_FALSE(path.empty());
   const Bytes bytes = readBytes(path);
   ASSERT_EQ(int32At(bytes, 524), 3);  // submatrices 0 ... 2 counted, 1 is empty but recorded
   size_t at = kHeader;

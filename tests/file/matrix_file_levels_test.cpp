@@ -45,9 +45,8 @@ TEST(MatrixFileLevels, MediumFileRoundTripsWithItsCounters) {
 TEST(MatrixFileLevels, MediumMatrixReadsABasicFileAndRaisesItsRecords) {
   ScratchDir dir;
   ZetMatrixBase* basic = createAndInitMatrixBase();
-  fillRandomly(basic, 500, 6, 20, {0, 1}, nullptr);
-  const std::string path = dir.file("basic.zmx");
-  ASSERT_EQ(basic->saveMatrixToDisk(c(path)), 1);
+  const std::string path = fillAndSave(dir, "basic.zmx", basic, 500, 6, 20, {0, 1}, nullptr);
+  ASSERT_FALSE(path.empty());
   ZetMatrixMedium* medium = createAndInitMatrixMedium();
   learn(medium);  // whatever it held is replaced
   ASSERT_EQ(medium->readAndInitMatrixFromDisk(c(path), -1), 1);
@@ -79,9 +78,9 @@ TEST(MatrixFileLevels, ALoadAfterDeletesUsesNoMemoryOfTheEarlierLoad) {
   ScratchDir dir;
   ZetMatrixMedium* source = createAndInitMatrixMedium();
   Reference written;
-  const std::string mediumPath = fillAndSave(dir, source, "medium.zmx", 2000, 30, {0}, &written);
+  const std::string mediumPath = fillAndSave(dir, "medium.zmx", source, 2000, 6, 30, {0}, &written);
   ZetMatrixBase* basic = createAndInitMatrixBase();
-  const std::string basicPath = fillAndSave(dir, basic, "basic.zmx", 3000, 30, {0, 1}, nullptr, 4242);
+  const std::string basicPath = fillAndSave(dir, "basic.zmx", basic, 3000, 6, 30, {0, 1}, nullptr, 4242);
   ASSERT_FALSE(mediumPath.empty() || basicPath.empty());
 
   ZetMatrixMedium* m = createAndInitMatrixMediumWithFile(c(mediumPath), -1);

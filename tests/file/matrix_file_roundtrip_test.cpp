@@ -90,9 +90,8 @@ TEST(MatrixFileRoundTrip, ReloadReproducesBlockRecordsHeaderAndBehaviour) {
 TEST(MatrixFileRoundTrip, EverySubmatrixCountedInTheHeaderHasItsRecord) {
   ScratchDir dir;
   ZetMatrixBase* m = createAndInitMatrixBase();
-  fillRandomly(m, 50, 3, 10, {2}, nullptr);
-  const std::string path = dir.file("m.zmx");
-  ASSERT_EQ(m->saveMatrixToDisk(c(path)), 1);
+  const std::string path = fillAndSave(dir, "m.zmx", m, 50, 3, 10, {2}, nullptr);
+  ASSERT_FALSE(path.empty());
   EXPECT_EQ(m->getNumberOfMatrices(), 3);
   m->setCurrentMatrixID(2);
   ASSERT_EQ(m->makeMatrixEmpty(), 1);  // the record is empty now, its elements stay in the block
@@ -142,7 +141,7 @@ TEST(MatrixFileRoundTrip, RepeatedLoadsKeepMemoryAndRecordsStayUsable) {
     ScratchDir dir;
     ZetMatrixBase* original = createAndInitMatrixBase();
     Reference reference;
-    const std::string path = fillAndSave(dir, original, "m.zmx", 3000, 40, {0}, &reference);
+    const std::string path = fillAndSave(dir, "m.zmx", original, 3000, 6, 40, {0}, &reference);
     ASSERT_FALSE(path.empty());
     const std::string damaged = dir.file("damaged.zmx");
     Bytes bytes = readBytes(path);

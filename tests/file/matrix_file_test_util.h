@@ -95,11 +95,11 @@ inline void fillRandomly(ZetMatrixBase* m, int count, int maxLength, int range, 
   m->setCurrentMatrixID(0);
 }
 
-// Fills m with count random vectors (as fillRandomly, lengths up to 6, one submatrix list) and
-// saves it as name in dir; returns the file's path (empty when the save failed).
-inline std::string fillAndSave(ScratchDir& dir, ZetMatrixBase* m, const char* name, int count, int range,
-                               std::vector<int> submatrices, Reference* reference, long long seed = 31459) {
-  fillRandomly(m, count, 6, range, std::move(submatrices), reference, seed);
+// Fills m as fillRandomly does and saves it as name in dir; returns the file's path (empty when
+// the save failed).
+inline std::string fillAndSave(ScratchDir& dir, const char* name, ZetMatrixBase* m, int count, int maxLength,
+                               int range, std::vector<int> submatrices, Reference* reference, long long seed = 31459) {
+  fillRandomly(m, count, maxLength, range, std::move(submatrices), reference, seed);
   const std::string path = dir.file(name);
   return m->saveMatrixToDisk(c(path)) == 1 ? path : std::string();
 }

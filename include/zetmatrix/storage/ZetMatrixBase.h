@@ -257,13 +257,14 @@ class ZET_EXPORT ZetMatrixBase {
   }
   // Records that an element at position hangs from parent (its tag byte, see _parentTags).
   void tagParent(long long position, long long parent) {
-    if (static_cast<size_t>(position) < _parentTags.size()) _parentTags[static_cast<size_t>(position)] = parentTagOf(parent);
+    if (static_cast<size_t>(position) < _parentTags.size()) _parentTags[static_cast<size_t>(position)] = zet::parentTagOf(parent);
   }
-  static uint8_t parentTagOf(long long parent) { return zet::parentTagOf(parent); }
   // Recounts the occupancy bitmap and the parent tags from the block (after the block was filled
   // by other means than place() and the inserts).
   void rebuildOccupancySummary();
   void resizeOccupancySummary();
+  // Takes over aids built for the whole block (the vectors receive the old ones).
+  void adoptSearchAids(std::vector<uint64_t>& occupied, std::vector<uint8_t>& parentTags);
   // Position of the parent, -1 for a root or an empty position.
   int parentOf(int position) const {
     const ZetMatrixBaseElement* e = _matrixData[position];
