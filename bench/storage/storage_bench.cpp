@@ -1,7 +1,8 @@
 // Writes 1,000,000 random index vectors (lengths 1 to 8, indices 0 to 255) into a basic matrix and
 // reads them back; the baseline does the same work with a std::map from vector to (count, value).
 // Reports nanoseconds per write and per read, bytes per stored element (block included), and the
-// speedup over the baseline (medians of the repetitions).
+// speedup over the baseline (medians of the repetitions). A second pass of the same writes over the
+// filled matrix shows what a write costs when it creates nothing: the walk and the counters.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -84,6 +85,18 @@ void BM_MapWrite(benchmark::State& state) {
   }
 }
 
+// The same writes into a matrix that already holds every vector: the walk and the counters
+// without creating, inserting or moving anything. It bounds from below what a first write can cost.
+void BM_MatrixRewrite(benchmark::State& state) {
+  Workload& w = workload();
+  ZetMatrixBase* m = createAndInitMatrixBase();
+  for (int i = 0; i < kVectors; ++i) m->writeMatrixElement(w.vector(i), w.length(i), i);
+  for (auto _ : state) {
+    for (int i = 0; i < kVectors; ++i) m->writeMatrixElement(w.vector(i), w.length(i), i);
+  }
+  deleteMatrixBase(m);
+}
+
 void BM_MatrixRead(benchmark::State& state) {
   Workload& w = workload();
   ZetMatrixBase* m = createAndInitMatrixBase();
@@ -121,6 +134,7 @@ void BM_MapRead(benchmark::State& state) {
 
 BENCHMARK(BM_MatrixWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MapWrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MatrixRewrite)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MatrixRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MapRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 }  // namespace
@@ -136,9 +150,12 @@ int main(int argc, char** argv) {
               reporter.median("BM_MapWrite/iterations:1/repeats:5") * 1e6 / n,
               reporter.median("BM_MatrixRead/iterations:1/repeats:5") * 1e6 / n,
               reporter.median("BM_MapRead/iterations:1/repeats:5") * 1e6 / n);
+  std::printf("matrix rewrite of vectors already stored (no element created): %.1f ns/vector\n",
+              reporter.median("BM_MatrixRewrite/iterations:1/repeats:5") * 1e6 / n);
   std::printf("bytes per stored element (pool and block): %.1f\n",
               reporter.counter("BM_MatrixWrite/iterations:1/repeats:5", "bytes_per_element"));
   reporter.printSpeedup("BM_MatrixWrite/iterations:1/repeats:5", "BM_MapWrite/iterations:1/repeats:5");
+  reporter.printSpeedup("BM_MatrixRewrite/iterations:1/repeats:5", "BM_MapWrite/iterations:1/repeats:5");
   reporter.printSpeedup("BM_MatrixRead/iterations:1/repeats:5", "BM_MapRead/iterations:1/repeats:5");
   benchmark::Shutdown();
   return 0;
