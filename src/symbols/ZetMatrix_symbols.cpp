@@ -30,32 +30,22 @@ int ZetMatrix::writeMatrixElement(int* indexVector, int length, long long value)
   return writeMatrixData(indexVector, length, value, 0, 0, 0);
 }
 
+namespace {
+// A 32- or 64-bit write is a plain write of the expanded vector (no sequence marks, no symbol flag).
+template <class T>
+int writeWide(ZetMatrix* m, T* values, int count, long long value, const char* operation) {
+  WideIndexVector v;
+  if (zet::prepareWide(m->getMatrixInfo(), values, count, operation, &v) != zet::WideStatus::kReady) return 0;
+  return m->writeMatrixData(v.data(), v.length(), value, 0, 0, 0);
+}
+}  // namespace
+
 int ZetMatrix::writeMatrixElement32(int* values, int count, long long value) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 2) {
-    dbPrintf(0, "error from writeMatrixElement32: illegal coordinate dimension. Please set to 2!\n");
-    return 0;
-  }
-  if (count < 0 || count > kZetMaxDim || (count > 0 && values == nullptr) || info->getMaximalMatrixIndex() <= 0) {
-    dbPrintf(0, "error from writeMatrixElement32: illegal values (count %d)\n", count);
-    return 0;
-  }
-  WideIndexVector v = WideIndexVector::from32(values, count, info->getMaximalMatrixIndex());
-  return writeMatrixData(v.data(), v.length(), value, 0, 0, 0);
+  return writeWide(this, values, count, value, "writeMatrixElement32");
 }
 
 int ZetMatrix::writeMatrixElement64(long long* values, int count, long long value) {
-  ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || info->getCoordinateDimension() != 4) {
-    dbPrintf(0, "error from writeMatrixElement64: illegal coordinate dimension. Please set to 4!\n");
-    return 0;
-  }
-  if (count < 0 || count > kZetMaxDim || (count > 0 && values == nullptr) || info->getMaximalMatrixIndex() <= 0) {
-    dbPrintf(0, "error from writeMatrixElement64: illegal values (count %d)\n", count);
-    return 0;
-  }
-  WideIndexVector v = WideIndexVector::from64(values, count, info->getMaximalMatrixIndex());
-  return writeMatrixData(v.data(), v.length(), value, 0, 0, 0);
+  return writeWide(this, values, count, value, "writeMatrixElement64");
 }
 
 void ZetMatrix::assignSymbol(int position, int symbolFlag) {
