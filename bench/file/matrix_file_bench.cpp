@@ -12,7 +12,7 @@
 
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/debug.h"
-#include "zetmatrix/frame/factories.h"
+#include "zetmatrix/storage/factories.h"
 
 namespace {
 

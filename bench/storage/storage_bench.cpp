@@ -13,7 +13,7 @@
 
 #include "common/ratio_reporter.h"
 #include "zetmatrix/frame/debug.h"
-#include "zetmatrix/frame/factories.h"
+#include "zetmatrix/storage/factories.h"
 
 namespace {
 // The workload size; ZET_BENCH_VECTORS overrides it for quick runs.

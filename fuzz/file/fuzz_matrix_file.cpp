@@ -11,7 +11,7 @@
 #include "file/matrix_file_internal.h"
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/debug.h"
-#include "zetmatrix/frame/factories.h"
+#include "zetmatrix/storage/factories.h"
 #if __has_include("zetmatrix/model/ZetMatrixMedium.h")
 #include "zetmatrix/model/ZetMatrixMedium.h"
 #define FUZZ_MEDIUM 1

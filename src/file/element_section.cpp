@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "file/matrix_file_internal.h"
-#include "storage/element_pool.h"
+#include "storage/internal/element_pool.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
 

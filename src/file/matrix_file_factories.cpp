@@ -3,7 +3,7 @@
 
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/debug.h"
-#include "zetmatrix/frame/factories.h"
+#include "zetmatrix/storage/factories.h"
 
 namespace zet_file {
 
@@ -38,7 +38,6 @@ ZetMatrixBase* createAndInitMatrixBaseWithFile(char* path, int debugLevel) {
       path, debugLevel, words, [] { return createAndInitMatrixBase(); }, [](ZetMatrixBase* m) { deleteMatrixBase(m); });
 }
 
-#if __has_include("zetmatrix/model/ZetMatrixMedium.h")
 ZetMatrixMedium* createAndInitMatrixMediumWithFile(char* path, int debugLevel) {
   static const zet_file::FileFactoryWords words{
       1, "error createAndInitMatrixMediumFile: this is not a medium type matrix File! (type is %d)\n",
@@ -47,9 +46,7 @@ ZetMatrixMedium* createAndInitMatrixMediumWithFile(char* path, int debugLevel) {
       path, debugLevel, words, []() -> ZetMatrixBase* { return createAndInitMatrixMedium(); },
       [](ZetMatrixBase* m) { deleteMatrixMedium(static_cast<ZetMatrixMedium*>(m)); }));
 }
-#endif
 
-#if __has_include("zetmatrix/symbols/ZetMatrix.h")
 ZetMatrix* createAndInitMatrixWithFile(char* path, int debugLevel) {
   static const zet_file::FileFactoryWords words{
       2, "error createAndInitMatrixFile: this is not a symbol type matrix File! (type is %d)\n",
@@ -58,4 +55,3 @@ ZetMatrix* createAndInitMatrixWithFile(char* path, int debugLevel) {
       path, debugLevel, words, []() -> ZetMatrixBase* { return createAndInitMatrix(); },
       [](ZetMatrixBase* m) { deleteMatrix(static_cast<ZetMatrix*>(m)); }));
 }
-#endif

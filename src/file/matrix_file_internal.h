@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "storage/search_aids.h"
+#include "storage/internal/search_aids.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 #include "zetmatrix/storage/ZetMatrixBaseElement.h"
 

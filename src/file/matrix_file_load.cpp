@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "file/matrix_file_internal.h"
-#include "storage/element_pool.h"
+#include "storage/internal/element_pool.h"
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/byte_order.h"
 #include "zetmatrix/frame/debug.h"
@@ -65,6 +65,11 @@ void deleteRecords(std::vector<ZetMatrixBaseInfo*>& records) {
   records.clear();
 }
 
+
+}  // namespace
+
+namespace zet_file {
+
 // What a staged load has read; owns it until the matrix takes it over.
 struct StagedMatrix {
   std::vector<ZetMatrixBaseInfo*> records;
@@ -92,6 +97,12 @@ struct StagedMatrix {
   }
 };
 
+}  // namespace zet_file
+
+namespace {
+
+using zet_file::StagedMatrix;
+
 // Refuses header values the structure cannot have. True when usable.
 bool headerUsable(ZetMatrixFileHeader& header) {
   const zet_file::MatrixFileLimits& limits = zet_file::matrixFileLimits();
@@ -109,6 +120,157 @@ bool headerUsable(ZetMatrixFileHeader& header) {
   }
   if (used < 1 || used > roots) {
     dbPrintf(0, "readAndInitMatrixFromDisk: illegal number of matrices in use %d (of %d)\n", used, roots);
+    return false;
+  }
+  return true;
+}
+
+// ---- the stages of a load; each returns false after its message ----
+
+// Header: read into a scratch header and validated; its bytes are kept so that the matrix's own
+// header later reads exactly these.
+bool readHeader(FILE* file, ZetMatrixFileHeader& scratch, std::vector<char>& headerBytes) {
+  scratch.initFileHeader(-1);
+  if (scratch.readFileHeader(file) != 1 || !headerUsable(scratch)) return false;
+  const long headerLength = std::ftell(file);
+  headerBytes.resize(static_cast<size_t>(headerLength > 0 ? headerLength : 0));
+  return headerLength > 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
+         std::fread(headerBytes.data(), 1, headerBytes.size(), file) == headerBytes.size();
+}
+
+// Information records: one new record of the matrix's level per submatrix in use, each of at most
+// that level and of the size it announces. *recordLevel is the level of the last one, which the
+// element records are read at.
+template <class MakeRecord>
+bool readInformationRecords(FILE* file, int used, int level, const LoadWords& words, MakeRecord makeRecord,
+                            StagedMatrix& staged, int* recordLevel) {
+  for (int k = 0; k < used; ++k) {
+    ZetMatrixBaseInfo* record = makeRecord();
+    if (record == nullptr) {
+      dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
+      return false;
+    }
+    staged.records.push_back(record);
+    const long start = std::ftell(file);
+    if (!recordValuesUsable(file, k)) return false;
+    if (record->readUpdateInfo(file, 0) != 1) {
+      dbPrintf(0, "readAndInitMatrixFromDisk: information record of matrix no. %d is invalid or cut short\n", k);
+      return false;
+    }
+    const int type = record->getUpdateInfoType();
+    if (type < 0 || type > level) {
+      dbPrintf(0, "Error from readAndInitMatrixFromDisk: matrix no. %d is of info type %d (should be %s\n", k, type,
+               words.typeRule);
+      return false;
+    }
+    const long size = record->getUpdateInfoSize();
+    const long end = std::ftell(file);
+    if (size <= 0 || end - start > size || (end - start < size && std::fseek(file, start + size, SEEK_SET) != 0)) {
+      dbPrintf(0, "readAndInitMatrixFromDisk: information record of matrix no. %d has a wrong size (%ld)\n", k, size);
+      return false;
+    }
+    if (record->getMatrixID() != k) {
+      dbPrintf(0, "readAndInitMatrixFromDisk: information record no. %d names matrix %d, taken as %d\n", k,
+               record->getMatrixID(), k);
+      record->setMatrixID(k);
+    }
+    *recordLevel = type;
+  }
+  return true;
+}
+
+// Element section: a new block filled from the file (in place where the file's records have the
+// matrix's element size, else widened one by one), with cleared roots where the file has none.
+// *section tells where the section ended and how many elements it held; *rootsInFile counts the
+// roots the file brought.
+bool readElements(FILE* file, int recordLevel, size_t elementSize, zet::ElementPool* pool, const LoadWords& words,
+                  int roots, StagedMatrix& staged, long* sectionStart, zet_file::SectionResult* section,
+                  int* rootsInFile) {
+  staged.block = static_cast<ZetMatrixBaseElement**>(
+      std::calloc(static_cast<size_t>(staged.blockSize), sizeof(ZetMatrixBaseElement*)));
+  if (staged.block == nullptr) {
+    dbPrintf(0, "error from InitMat: Allocation of _matrixData failed _matrixBlockSize too large: %ld!\n",
+             static_cast<long>(staged.blockSize));
+    return false;
+  }
+  *sectionStart = std::ftell(file);
+  const size_t recordSize = zet_file::recordSizeOfLevel(recordLevel);
+  if (!staged.aids.reset(static_cast<size_t>(staged.blockSize))) {
+    dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
+    return false;
+  }
+  *section = {zet_file::SectionStatus::kUnavailable, 0, 0, 0};
+  if (recordSize == elementSize)
+    *section = zet_file::readElementSectionInPlace(file, *sectionStart, staged.block, staged.stack, recordSize, pool,
+                                                   &staged.aids, &staged.region);
+  if (section->status == zet_file::SectionStatus::kUnavailable)
+    *section = zet_file::readElementSection(file, staged.block, staged.stack, recordSize, pool, &staged.aids);
+  switch (section->status) {
+    case zet_file::SectionStatus::kOk:
+      break;
+    case zet_file::SectionStatus::kEndOfFile:
+      dbPrintf(0, "%s: EOF reached before last element read\n", words.function);
+      return false;
+    case zet_file::SectionStatus::kRunBeyondStack:
+      dbPrintf(0, "%s: imatrix (%d) > _maxinalStack (%d) unexpected\n", words.function, section->position,
+               staged.stack);
+      return false;
+    case zet_file::SectionStatus::kUnavailable:  // the streaming reader never answers this
+    case zet_file::SectionStatus::kOutOfMemory:
+      dbPrintf(0, "%s: out of memory after %lld elements\n", words.function, section->elementCount);
+      return false;
+  }
+  // Missing roots are put in place cleared, as the factories would have made them.
+  *rootsInFile = 0;
+  for (int k = 0; k < roots; ++k) {
+    if (staged.block[k] != nullptr) {
+      ++*rootsInFile;
+      continue;
+    }
+    staged.block[k] = static_cast<ZetMatrixBaseElement*>(pool->allocateFresh());
+    if (staged.block[k] == nullptr) {
+      dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
+      return false;
+    }
+    staged.aids.note(k, staged.block[k]);
+  }
+  return true;
+}
+
+// Structure check: the staged block is one the engine can walk.
+bool checkStructure(const StagedMatrix& staged, int roots, long long occupiedNonRoots, const char* path) {
+  char problem[160];
+  if (zet_file::checkBlockStructure(staged.block, staged.stack, roots, kZetMaxDim, occupiedNonRoots, problem,
+                                    sizeof problem))
+    return true;
+  dbPrintf(0, "readAndInitMatrixFromDisk: the element block of %s is corrupt: %s\n", path, problem);
+  return false;
+}
+
+// Appended update records: copied into a temporary file that the next save appends again.
+bool keepAppendedRecords(FILE* file, int offsetToUpdateInfos, long afterElements, StagedMatrix& staged) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return false;
+  const long fileSize = std::ftell(file);
+  if (offsetToUpdateInfos <= 0) {
+    if (fileSize > afterElements)
+      dbPrintf(0, "readAndInitMatrixFromDisk: %ld bytes after the element section are ignored\n",
+               fileSize - afterElements);
+    return true;
+  }
+  dbPrintf(1, "reading appended updateInfos updateinfos\n");
+  if (offsetToUpdateInfos < afterElements || offsetToUpdateInfos > fileSize) {
+    dbPrintf(0, "readAndInitMatrixFromDisk: appended update records at %d lie outside the file (%ld ... %ld)\n",
+             offsetToUpdateInfos, afterElements, fileSize);
+    return false;
+  }
+  if (offsetToUpdateInfos != afterElements) {
+    dbPrintf(0, "readAndInitMatrixFromDisk: filePositionAfterMatrix(%u) != _offsetToUpdateInfos(%u): \n",
+             static_cast<unsigned>(afterElements), static_cast<unsigned>(offsetToUpdateInfos));
+  }
+  staged.updateInfos = zet_file::createUpdateInfoFile(staged.updateInfosName, sizeof staged.updateInfosName);
+  if (staged.updateInfos == nullptr || std::fseek(file, offsetToUpdateInfos, SEEK_SET) != 0 ||
+      !zet_file::copyToEnd(file, staged.updateInfos) || std::fflush(staged.updateInfos) != 0) {
+    dbPrintf(0, "readAndInitMatrixFromDisk: the appended update records could not be kept\n");
     return false;
   }
   return true;
@@ -139,16 +301,9 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   } closer{file};
   dbPrintf(1, "readMatrixFromDisk: begin\n");
 
-  // ---- header ----
   ZetMatrixFileHeader scratch;
-  scratch.initFileHeader(-1);
-  if (scratch.readFileHeader(file) != 1 || !headerUsable(scratch)) return -1;
-  // The header's bytes are kept so that the matrix's own header later reads exactly these.
-  const long headerLength = std::ftell(file);
-  std::vector<char> headerBytes(static_cast<size_t>(headerLength > 0 ? headerLength : 0));
-  if (headerLength <= 0 || std::fseek(file, 0, SEEK_SET) != 0 ||
-      std::fread(headerBytes.data(), 1, headerBytes.size(), file) != headerBytes.size())
-    return -1;
+  std::vector<char> headerBytes;
+  if (!readHeader(file, scratch, headerBytes)) return -1;
   const int roots = scratch.getMaxNumberOfMatrices();
   const int used = scratch.getNumberOfMatrices();
   StagedMatrix staged;
@@ -156,137 +311,47 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   staged.stack = scratch.getMaximalStack();
   staged.blockSize = scratch.getMatrixBlockSize();
 
-  // ---- information records ----
   int recordLevel = 0;
-  for (int k = 0; k < used; ++k) {
-    ZetMatrixBaseInfo* record = newMatrixInfo();
-    if (record == nullptr) {
-      dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
-      return -1;
-    }
-    staged.records.push_back(record);
-    const long start = std::ftell(file);
-    if (!recordValuesUsable(file, k)) return -1;
-    if (record->readUpdateInfo(file, 0) != 1) {
-      dbPrintf(0, "readAndInitMatrixFromDisk: information record of matrix no. %d is invalid or cut short\n", k);
-      return -1;
-    }
-    const int type = record->getUpdateInfoType();
-    if (type < 0 || type > level) {
-      dbPrintf(0, "Error from readAndInitMatrixFromDisk: matrix no. %d is of info type %d (should be %s\n", k, type,
-               words.typeRule);
-      return -1;
-    }
-    const long size = record->getUpdateInfoSize();
-    const long end = std::ftell(file);
-    if (size <= 0 || end - start > size || (end - start < size && std::fseek(file, start + size, SEEK_SET) != 0)) {
-      dbPrintf(0, "readAndInitMatrixFromDisk: information record of matrix no. %d has a wrong size (%ld)\n", k, size);
-      return -1;
-    }
-    if (record->getMatrixID() != k) {
-      dbPrintf(0, "readAndInitMatrixFromDisk: information record no. %d names matrix %d, taken as %d\n", k,
-               record->getMatrixID(), k);
-      record->setMatrixID(k);
-    }
-    recordLevel = type;
-  }
-
-  // ---- element section ----
-  staged.block = static_cast<ZetMatrixBaseElement**>(
-      std::calloc(static_cast<size_t>(staged.blockSize), sizeof(ZetMatrixBaseElement*)));
-  if (staged.block == nullptr) {
-    dbPrintf(0, "error from InitMat: Allocation of _matrixData failed _matrixBlockSize too large: %ld!\n",
-             static_cast<long>(staged.blockSize));
+  if (!readInformationRecords(file, used, level, words, [this] { return newMatrixInfo(); }, staged, &recordLevel))
     return -1;
-  }
-  const long sectionStart = std::ftell(file);
-  const size_t recordSize = zet_file::recordSizeOfLevel(recordLevel);
-  if (!staged.aids.reset(static_cast<size_t>(staged.blockSize))) {
-    dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
-    return -1;
-  }
-  // Records of the matrix's own size are used where the file's copy holds them; a lower level's
-  // records are widened one by one.
-  zet_file::SectionResult section{zet_file::SectionStatus::kUnavailable, 0, 0, 0};
-  if (recordSize == _elementSize)
-    section = zet_file::readElementSectionInPlace(file, sectionStart, staged.block, staged.stack, recordSize,
-                                                  _elementPool, &staged.aids, &staged.region);
-  if (section.status == zet_file::SectionStatus::kUnavailable)
-    section = zet_file::readElementSection(file, staged.block, staged.stack, recordSize, _elementPool, &staged.aids);
-  switch (section.status) {
-    case zet_file::SectionStatus::kOk:
-      break;
-    case zet_file::SectionStatus::kEndOfFile:
-      dbPrintf(0, "%s: EOF reached before last element read\n", words.function);
-      return -1;
-    case zet_file::SectionStatus::kRunBeyondStack:
-      dbPrintf(0, "%s: imatrix (%d) > _maxinalStack (%d) unexpected\n", words.function, section.position,
-               staged.stack);
-      return -1;
-    case zet_file::SectionStatus::kUnavailable:  // the streaming reader never answers this
-    case zet_file::SectionStatus::kOutOfMemory:
-      dbPrintf(0, "%s: out of memory after %lld elements\n", words.function, section.elementCount);
-      return -1;
-  }
-  // Missing roots are put in place cleared, as the factories would have made them.
+  long sectionStart = 0;
+  zet_file::SectionResult section{};
   int rootsInFile = 0;
-  for (int k = 0; k < roots; ++k) {
-    if (staged.block[k] != nullptr) {
-      ++rootsInFile;
-      continue;
-    }
-    staged.block[k] = static_cast<ZetMatrixBaseElement*>(_elementPool->allocateFresh());
-    if (staged.block[k] == nullptr) {
-      dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
-      return -1;
-    }
-    staged.aids.note(k, staged.block[k]);
-  }
-  char problem[160];
-  const long long occupiedNonRoots = section.elementCount - rootsInFile;
-  if (!zet_file::checkBlockStructure(staged.block, staged.stack, roots, kZetMaxDim, occupiedNonRoots, problem,
-                                     sizeof problem)) {
-    dbPrintf(0, "readAndInitMatrixFromDisk: the element block of %s is corrupt: %s\n", path, problem);
+  if (!readElements(file, recordLevel, _elementSize, _elementPool, words, roots, staged, &sectionStart, &section,
+                    &rootsInFile))
     return -1;
-  }
+  const long long occupiedNonRoots = section.elementCount - rootsInFile;
+  if (!checkStructure(staged, roots, occupiedNonRoots, path)) return -1;
   const long afterElements = sectionStart + static_cast<long>(section.bytesConsumed);
+  if (!keepAppendedRecords(file, scratch.getOffsetToUpdateInfos(), afterElements, staged)) return -1;
+  if (!commitStagedLoad(staged, headerBytes, path, level, roots)) return -1;
 
-  // ---- appended update records ----
-  const int offsetToUpdateInfos = scratch.getOffsetToUpdateInfos();
-  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long fileSize = std::ftell(file);
-  if (offsetToUpdateInfos > 0) {
-    dbPrintf(1, "reading appended updateInfos updateinfos\n");
-    if (offsetToUpdateInfos < afterElements || offsetToUpdateInfos > fileSize) {
-      dbPrintf(0, "readAndInitMatrixFromDisk: appended update records at %d lie outside the file (%ld ... %ld)\n",
-               offsetToUpdateInfos, afterElements, fileSize);
-      return -1;
-    }
-    if (offsetToUpdateInfos != afterElements) {
-      dbPrintf(0, "readAndInitMatrixFromDisk: filePositionAfterMatrix(%u) != _offsetToUpdateInfos(%u): \n",
-               static_cast<unsigned>(afterElements), static_cast<unsigned>(offsetToUpdateInfos));
-    }
-    staged.updateInfos = zet_file::createUpdateInfoFile(staged.updateInfosName, sizeof staged.updateInfosName);
-    if (staged.updateInfos == nullptr || std::fseek(file, offsetToUpdateInfos, SEEK_SET) != 0 ||
-        !zet_file::copyToEnd(file, staged.updateInfos) || std::fflush(staged.updateInfos) != 0) {
-      dbPrintf(0, "readAndInitMatrixFromDisk: the appended update records could not be kept\n");
-      return -1;
-    }
-  } else if (fileSize > afterElements) {
-    dbPrintf(0, "readAndInitMatrixFromDisk: %ld bytes after the element section are ignored\n", fileSize - afterElements);
+  long long totalElements = 0;
+  for (int k = 0; k < used; ++k) totalElements += _matrixInfo[k]->getNumberOfMatrixElements();
+  if (occupiedNonRoots == totalElements) {
+    dbPrintf(1, "readMatrixFromDisk(): elementCount (%d) items read\n", static_cast<int>(occupiedNonRoots));
+  } else {
+    dbPrintf(0, "%s: elementCount (%d) differs from totalNumberOfElements (%d)!\n", words.function,
+             static_cast<int>(occupiedNonRoots), static_cast<int>(totalElements));
   }
+  return 1;
+}
 
+// Commit: what the take-over needs is made first; only then does the matrix give up its header
+// contents, records and block for the staged ones. False (matrix unchanged) when memory runs out.
+bool ZetMatrixBase::commitStagedLoad(zet_file::StagedMatrix& staged, const std::vector<char>& headerBytes, char* path,
+                                     int level, int roots) {
   // ---- what the take-over needs, made before anything of the matrix changes ----
   // Records of submatrices beyond those in the file: kept when the matrix has them, else new.
   const int oldCount = _infoCount;
-  for (int k = used; k < roots; ++k) {
+  for (int k = static_cast<int>(staged.records.size()); k < roots; ++k) {
     ZetMatrixBaseInfo* record = nullptr;
     if (k >= oldCount || _matrixInfo == nullptr || _matrixInfo[k] == nullptr) {
       record = newMatrixInfo();
       if (record == nullptr || record->initMatrixInfo(k) != 1) {
         delete record;
         dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
-        return -1;
+        return false;
       }
       if (level > 0) dbPrintf(1, "matrix to read contains more submatrices than available, must be expanded\n");
     }
@@ -299,7 +364,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
     std::free(infos);
     std::free(entries);
     dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
-    return -1;
+    return false;
   }
 
   // ---- take over ----
@@ -313,7 +378,8 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   // Its warnings were printed when the scratch header read these bytes.
   const int debugLevelBefore = zetGetGlobalDebugLevel();
   zetSetGlobalDebugLevel(-1);
-  FILE* headerCopy = fmemopen(headerBytes.data(), headerBytes.size(), "rb");
+  // Opened for reading only, so the bytes are not changed.
+  FILE* headerCopy = fmemopen(const_cast<char*>(headerBytes.data()), headerBytes.size(), "rb");
   const int headerRead = headerCopy != nullptr ? _matrixFileHeader->readFileHeader(headerCopy) : -1;
   if (headerCopy != nullptr) std::fclose(headerCopy);
   zetSetGlobalDebugLevel(debugLevelBefore);
@@ -321,7 +387,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
     std::free(infos);
     std::free(entries);
     dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
-    return -1;
+    return false;
   }
   _matrixFileHeader->setMatrixDebugOutputDevice(device);
   std::memcpy(_matrixFileHeader->getMatrixDebugDirectory(), directory, sizeof directory);
@@ -376,14 +442,5 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   repointEntries();
   adoptSearchAids(staged.aids.occupied, staged.aids.parentTags);
 
-  long long totalElements = 0;
-  for (int k = 0; k < used; ++k) totalElements += _matrixInfo[k]->getNumberOfMatrixElements();
-  const long long elementCount = occupiedNonRoots;
-  if (elementCount == totalElements) {
-    dbPrintf(1, "readMatrixFromDisk(): elementCount (%d) items read\n", static_cast<int>(elementCount));
-  } else {
-    dbPrintf(0, "%s: elementCount (%d) differs from totalNumberOfElements (%d)!\n", words.function,
-             static_cast<int>(elementCount), static_cast<int>(totalElements));
-  }
-  return 1;
+  return true;
 }

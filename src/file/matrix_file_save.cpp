@@ -12,17 +12,13 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "file/matrix_file_internal.h"
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/byte_order.h"
 #include "zetmatrix/frame/debug.h"
-#if __has_include("zetmatrix/model/ZetMatrixMedium.h")
-#include <vector>
-
 #include "zetmatrix/model/ZetMatrixMedium.h"
-#define ZET_FILE_HAS_MEDIUM_LEVEL 1
-#endif
 
 namespace {
 
@@ -242,7 +238,6 @@ int zetSaveMatrixToDisk(ZetMatrixBase* matrix, char* path, const ZetUpdateRecord
 }
 
 int ZetMatrixBase::saveMatrixToDisk(char* path) {
-#ifdef ZET_FILE_HAS_MEDIUM_LEVEL
   // The medium and full levels append update records as the current submatrix's settings ask.
   if (auto* medium = dynamic_cast<ZetMatrixMedium*>(this); medium != nullptr && medium->getMatrixMediumInfo() != nullptr) {
     std::vector<int> changed(static_cast<size_t>(getMaxNumberOfMatrices()), 0);
@@ -254,6 +249,5 @@ int ZetMatrixBase::saveMatrixToDisk(char* path) {
                                          changed.data(), static_cast<int>(changed.size())};
     return zetSaveMatrixToDisk(this, path, &request);
   }
-#endif
   return zetSaveMatrixToDisk(this, path, nullptr);
 }

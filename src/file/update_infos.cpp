@@ -141,15 +141,3 @@ ZetMatrixBaseInfo* ZetMatrixFileHeader::getMatrixUpdateInfo(int index) {
   }
   return static_cast<ZetMatrixBaseInfo**>(_matrixInfos)[index];
 }
-
-void ZetMatrixFileHeader::deleteMatrixUpdateInfos() {
-  auto** records = static_cast<ZetMatrixBaseInfo**>(_matrixInfos);
-  for (int k = 0; records != nullptr && k < _numberOfMatrixInfos; ++k) {
-    if (records[k] == nullptr) continue;
-    records[k]->deInitMatrixInfo();
-    delete records[k];
-  }
-  free(records);
-  _matrixInfos = nullptr;
-  _numberOfMatrixInfos = 0;
-}

@@ -3,22 +3,17 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "zetmatrix/storage/ZetMatrixBase.h"
-
-// The process-wide diagnostics state. Level -1 silences everything, device 0 prints nothing.
-int ZetMatrixBase::globalDebugLevel = 0;
-int ZetMatrixBase::globalDebugOutputDevice = 0;
-FILE* ZetMatrixBase::fpMatrixErr = nullptr;
+zet::DiagnosticsState zet::g_diagnostics;
 
 namespace {
 char g_debugBuffer[8192];
 }
 
 int dbPrintf(int level, const char* format, ...) {
-  if (ZetMatrixBase::globalDebugLevel < level) return 0;
-  const int device = ZetMatrixBase::globalDebugOutputDevice;
+  if (zet::g_diagnostics.level < level) return 0;
+  const int device = zet::g_diagnostics.outputDevice;
   const bool toStdout = device == 1 || device == 3;
-  const bool toFile = (device == 2 || device == 3) && ZetMatrixBase::fpMatrixErr != nullptr;
+  const bool toFile = (device == 2 || device == 3) && zet::g_diagnostics.file != nullptr;
   if (!toStdout && !toFile) return 0;
   if (format == nullptr) return 0;
   va_list args;
@@ -28,14 +23,14 @@ int dbPrintf(int level, const char* format, ...) {
   if (n < 0) return 0;
   if (toStdout) fputs(g_debugBuffer, stdout);
   if (toFile) {
-    fputs(g_debugBuffer, ZetMatrixBase::fpMatrixErr);
-    fflush(ZetMatrixBase::fpMatrixErr);
+    fputs(g_debugBuffer, zet::g_diagnostics.file);
+    fflush(zet::g_diagnostics.file);
   }
   return n < static_cast<int>(sizeof g_debugBuffer) ? n : static_cast<int>(sizeof g_debugBuffer) - 1;
 }
 
-int zetGetGlobalDebugLevel() { return ZetMatrixBase::globalDebugLevel; }
-void zetSetGlobalDebugLevel(int level) { ZetMatrixBase::globalDebugLevel = level; }
-int zetGetGlobalDebugOutputDevice() { return ZetMatrixBase::globalDebugOutputDevice; }
-void zetSetGlobalDebugOutputDevice(int device) { ZetMatrixBase::globalDebugOutputDevice = device; }
-FILE* zetGetDebugFile() { return ZetMatrixBase::fpMatrixErr; }
+int zetGetGlobalDebugLevel() { return zet::g_diagnostics.level; }
+void zetSetGlobalDebugLevel(int level) { zet::g_diagnostics.level = level; }
+int zetGetGlobalDebugOutputDevice() { return zet::g_diagnostics.outputDevice; }
+void zetSetGlobalDebugOutputDevice(int device) { zet::g_diagnostics.outputDevice = device; }
+FILE* zetGetDebugFile() { return zet::g_diagnostics.file; }

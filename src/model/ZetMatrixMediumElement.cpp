@@ -3,7 +3,7 @@
 // are of medium level or higher. All little-endian.
 #include <climits>
 
-#include "storage/record_io.h"
+#include "storage/internal/record_io.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/model/ZetMatrixMediumElement.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"

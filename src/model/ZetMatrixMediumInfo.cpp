@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "model/kernel_arrays.h"
-#include "storage/int_array.h"
+#include "storage/internal/int_array.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
 

@@ -21,8 +21,8 @@
 #include <initializer_list>
 
 #include "model/kernel_arrays.h"
-#include "storage/int_array.h"
-#include "storage/record_io.h"
+#include "storage/internal/int_array.h"
+#include "storage/internal/record_io.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
 #include "zetmatrix/model/ZetMatrixMediumInfo.h"

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "model/medium_internal.h"
@@ -55,60 +56,81 @@ struct PhraseTables {
 
 }  // namespace
 
+namespace {
+
+using Info = ZetMatrixMediumInfo;
+
+// One setting that learning needs a certain way. A wrong value is overwritten (with a message) while
+// the submatrix is empty; on a submatrix with elements it stops learning, except where `fatal` is
+// false, which only warns. Each row reads its value when its turn comes: correcting an earlier one
+// may change it (a new coordinate dimension drops the large-index mode).
+struct LearningSetting {
+  const char* illegal;      // printed with the current value when it is wrong
+  const char* overwritten;  // printed when the value is corrected on an empty submatrix
+  bool fatal;
+  int (*read)(Info*);
+  bool (*isWrong)(int current, int wanted);
+  bool (*correct)(Info*, int wanted);
+};
+
+bool differs(int current, int wanted) { return current != wanted; }
+bool isSet(int current, int) { return current == 1; }
+
+const LearningSetting kLearningSettings[] = {
+    {"actual setting for isPhraseMatrix is illegal %d\n",
+     "value for isPhraseMatrix overwritten, because matrix is empty. Can continue processing...\n", true,
+     [](Info* i) { return i->getIsPhraseMatrix(); }, differs,
+     [](Info* i, int) { i->setIsPhraseMatrix(1); return true; }},
+    {"actual coordinateDimension is illegal %d\n",
+     "value for coordinateDimension overwritten, because matrix is empty. Can continue processing...\n", true,
+     [](Info* i) { return i->getCoordinateDimension(); }, differs,
+     [](Info* i, int wanted) {
+       if (i->getAllowLargeIndices() > 0) i->setAllowLargeIndices(0);
+       return i->setCoordinateDimension(wanted) != 0;
+     }},
+    {"actual setting for preProcessingType is illegal %d\n",
+     "value for preprocessingType overwritten, because matrix is empty. Can continue processing...\n", true,
+     [](Info* i) { return i->getPreProcessingType(); }, differs,
+     [](Info* i, int wanted) { i->setPreProcessingType(wanted); return true; }},
+    {"actual setting for allowLargeIndices is illegal %d\n",
+     "value for allowLargeIndices overwritten, because matrix is empty. Can continue processing...\n", true,
+     [](Info* i) { return i->getAllowLargeIndices(); }, differs,
+     [](Info* i, int wanted) { return i->setAllowLargeIndices(wanted) != 0; }},
+    {"actual setting for memIsReadOnly is illegal %d\n",
+     "value for memIsReadOnly overwritten, because matrix is empty. Can continue processing...\n", true,
+     [](Info* i) { return i->getMemIsReadOnly(); }, isSet,
+     [](Info* i, int) { i->setMemIsReadOnly(0); return true; }},
+    {"warning: actual setting for isFinalized is illegal; %d\n",
+     "value for isFinalized overwritten, because matrix is empty. Can continue processing...\n", false,
+     [](Info* i) { return i->getIsFinalized(); }, isSet,
+     [](Info* i, int) { i->setIsFinalized(0); return true; }},
+    {"actual setting for matrixType is illegal %d\n",
+     "value for matrixType overwritten, because matrix is empty. Can continue processing...\n", true,
+     [](Info* i) { return i->getMatrixType(); }, differs,
+     [](Info* i, int wanted) { i->setMatrixType(wanted); return true; }},
+};
+
+}  // namespace
+
 int ZetMatrixMedium::checkSettingsForUpdateMatrixWithSequence(int coordinateDimension, int preProcessingType,
                                                               int allowLargeIndices, int matrixType) {
   ZetMatrixMediumInfo* info = getMatrixMediumInfo();
   if (info == nullptr) return 0;
   const bool hasElements = info->getNumberOfMatrixElements() > 0;
-  auto mismatch = [&](const char* message, int current, const char* overwritten) -> bool {
-    dbPrintf(0, message, current);
-    if (hasElements) return false;
-    dbPrintf(0, "%s", overwritten);
-    return true;
-  };
-  if (info->getIsPhraseMatrix() != 1) {
-    if (!mismatch("actual setting for isPhraseMatrix is illegal %d\n", info->getIsPhraseMatrix(),
-                  "value for isPhraseMatrix overwritten, because matrix is empty. Can continue processing...\n"))
-      return 0;
-    info->setIsPhraseMatrix(1);
-  }
-  if (info->getCoordinateDimension() != coordinateDimension) {
-    if (!mismatch("actual coordinateDimension is illegal %d\n", info->getCoordinateDimension(),
-                  "value for coordinateDimension overwritten, because matrix is empty. Can continue processing...\n"))
-      return 0;
-    if (info->getAllowLargeIndices() > 0) info->setAllowLargeIndices(0);
-    if (!info->setCoordinateDimension(coordinateDimension)) return 0;
-  }
-  if (info->getPreProcessingType() != preProcessingType) {
-    if (!mismatch("actual setting for preProcessingType is illegal %d\n", info->getPreProcessingType(),
-                  "value for preprocessingType overwritten, because matrix is empty. Can continue processing...\n"))
-      return 0;
-    info->setPreProcessingType(preProcessingType);
-  }
-  if (info->getAllowLargeIndices() != allowLargeIndices) {
-    if (!mismatch("actual setting for allowLargeIndices is illegal %d\n", info->getAllowLargeIndices(),
-                  "value for allowLargeIndices overwritten, because matrix is empty. Can continue processing...\n"))
-      return 0;
-    if (!info->setAllowLargeIndices(allowLargeIndices)) return 0;
-  }
-  if (info->getMemIsReadOnly() == 1) {
-    if (!mismatch("actual setting for memIsReadOnly is illegal %d\n", info->getMemIsReadOnly(),
-                  "value for memIsReadOnly overwritten, because matrix is empty. Can continue processing...\n"))
-      return 0;
-    info->setMemIsReadOnly(0);
-  }
-  if (info->getIsFinalized() == 1) {
-    dbPrintf(0, "warning: actual setting for isFinalized is illegal; %d\n", info->getIsFinalized());
-    if (!hasElements) {
-      dbPrintf(0, "value for isFinalized overwritten, because matrix is empty. Can continue processing...\n");
-      info->setIsFinalized(0);
+  // The wanted value of each row of kLearningSettings, in its order.
+  const int wanted[] = {1, coordinateDimension, preProcessingType, allowLargeIndices, 0, 0, matrixType};
+  static_assert(std::size(wanted) == std::size(kLearningSettings));
+  for (size_t k = 0; k < std::size(kLearningSettings); ++k) {
+    const LearningSetting& setting = kLearningSettings[k];
+    const int current = setting.read(info);
+    if (!setting.isWrong(current, wanted[k])) continue;
+    dbPrintf(0, setting.illegal, current);
+    if (hasElements) {
+      if (setting.fatal) return 0;
+      continue;
     }
-  }
-  if (info->getMatrixType() != matrixType) {
-    if (!mismatch("actual setting for matrixType is illegal %d\n", info->getMatrixType(),
-                  "value for matrixType overwritten, because matrix is empty. Can continue processing...\n"))
-      return 0;
-    info->setMatrixType(matrixType);
+    dbPrintf(0, "%s", setting.overwritten);
+    if (!setting.correct(info, wanted[k])) return 0;
   }
   return 1;
 }
@@ -258,7 +280,7 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
         startDepth = values - c;
       }
       int reached = -1;
-      const int state = startDepth > 0 ? existBelow(start, phrase + startDepth, c, &reached)
+      const int state = startDepth > 0 ? existBelow(start, phrase + startDepth, c, nullptr, &reached)
                                        : existMatrixData(phrase, values);
       if (startDepth == 0 && state >= 1) reached = getMatrixInfo()->getMatrixPtr()[values] + phrase[values - 1];
       const bool isExisting = state > 1;
@@ -328,28 +350,6 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
   return result;
 }
 
-int ZetMatrixMedium::existBelow(int start, const int* values, int count, int* reached) {
-  // The steps of existMatrixData for the last `count` values of a vector whose prefix ends at start.
-  const long long blockSize = getMatrixBlockSize();
-  long long cur = start;
-  for (int i = 0; i < count; ++i) {
-    const ZetMatrixBaseElement* e = _matrixData[cur];
-    if (e->_offsetToElementInNextDimension == 0) return -1;
-    const long long first = cur + e->_offsetToElementInNextDimension;
-    if (first < 0 || first >= blockSize || _matrixData[first] == nullptr) return -3;
-    const long long target = first - _matrixData[first]->_indexInDimension + values[i];
-    if (target < 0 || target >= blockSize) return -2;
-    const ZetMatrixBaseElement* t = _matrixData[target];
-    if (t == nullptr) return 0;
-    if (t->_offsetToElementInPrevDimension == 0 || target + t->_offsetToElementInPrevDimension != cur) return -1;
-    cur = target;
-  }
-  *reached = static_cast<int>(cur);
-  const ZetMatrixBaseElement* e = _matrixData[cur];
-  if (e->_offsetToElementInNextDimension == 0) return 3;
-  return e->_writeCount > 0 ? 2 : 1;
-}
-
 int ZetMatrixMedium::updateMatrixWithSequence(int matrixType, int coordinateDimension, int* sequence, int length) {
   return updateMatrixWithCombinedSequence(sequence, length, matrixType, coordinateDimension, 1, 0);
 }
@@ -387,8 +387,8 @@ int ZetMatrixMedium::updateMatrixWithLongINTSequenceExt(int* sequence, int n, in
     return 0;
   const int length = coordinateDimension * n;
   if (info->getAddUpdateInfo() == 1) info->generateUpdateInfoSequence(sequence, length);
-  const int result = updateMatrixWithCombinedSequence(sequence, length, matrixType, coordinateDimension,
-                                                      preProcessingType, allowLargeIndices);
+  // The settings were checked above: learn without the second check of updateMatrixWithCombinedSequence.
+  const int result = learnPhrases(sequence, length, coordinateDimension, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (result > 0) {
     info->setHasBeenChanged(1);
     info->incrementUpdateIndex();

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "storage/int_array.h"
+#include "storage/internal/int_array.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
 

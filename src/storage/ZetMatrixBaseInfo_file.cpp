@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "storage/int_array.h"
-#include "storage/record_io.h"
+#include "storage/internal/int_array.h"
+#include "storage/internal/record_io.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBaseInfo.h"
 

@@ -1,5 +1,5 @@
 // Deleting index vectors.
-#include "storage/wide_index.h"
+#include "storage/internal/wide_index.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 

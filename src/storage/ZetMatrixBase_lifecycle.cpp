@@ -3,10 +3,16 @@
 #include <cstring>
 #include <new>
 
-#include "storage/element_pool.h"
-#include "storage/search_aids.h"
+#include "storage/internal/element_pool.h"
+#include "storage/internal/search_aids.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
+
+// The process-wide diagnostics state is kept below the matrix classes (frame/debug.h); the class
+// names its fields.
+int& ZetMatrixBase::globalDebugLevel = zet::g_diagnostics.level;
+int& ZetMatrixBase::globalDebugOutputDevice = zet::g_diagnostics.outputDevice;
+FILE*& ZetMatrixBase::fpMatrixErr = zet::g_diagnostics.file;
 
 namespace {
 // The header fields that describe the block and its history, as a new matrix has them.

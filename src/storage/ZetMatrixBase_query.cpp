@@ -1,5 +1,5 @@
 // Existence tests and reads of index vectors, and the walks along a field.
-#include "storage/wide_index.h"
+#include "storage/internal/wide_index.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
@@ -15,7 +15,6 @@ int ZetMatrixBase::existMatrixData(int* indexVector, int length) {
   if (info == nullptr || _matrixData == nullptr) return -2;
   if (length < 1 || length >= info->getMaxDimOfMatrix() || indexVector == nullptr) return -2;
   int* matrixPtr = info->getMatrixPtr();
-  const long long blockSize = getMatrixBlockSize();
   const int root = _currentMatrixID;
   matrixPtr[0] = root;
   if (_matrixData[root] == nullptr) return -1;
@@ -23,8 +22,14 @@ int ZetMatrixBase::existMatrixData(int* indexVector, int length) {
   // matrixPtr, sized by the dimension capacity, is never written beyond its end).
   if (length > info->getInternalCurrentDimension()) return -1;
 
-  long long cur = root;
-  for (int i = 0; i < length; ++i) {
+  int reached = -1;
+  return existBelow(root, indexVector, length, matrixPtr + 1, &reached);
+}
+
+int ZetMatrixBase::existBelow(int start, const int* values, int count, int* fieldBegins, int* reached) {
+  const long long blockSize = getMatrixBlockSize();
+  long long cur = start;
+  for (int i = 0; i < count; ++i) {
     const ZetMatrixBaseElement* e = _matrixData[cur];
     if (e->_offsetToElementInNextDimension == 0) return -1;
     const long long first = cur + e->_offsetToElementInNextDimension;
@@ -44,8 +49,8 @@ int ZetMatrixBase::existMatrixData(int* indexVector, int length) {
       return -5;
     }
     const long long fieldBegin = first - firstElement->_indexInDimension;
-    matrixPtr[i + 1] = static_cast<int>(fieldBegin);
-    const long long target = fieldBegin + indexVector[i];
+    if (fieldBegins != nullptr) fieldBegins[i] = static_cast<int>(fieldBegin);
+    const long long target = fieldBegin + values[i];
     if (target < 0 || target >= blockSize) return -2;
     const ZetMatrixBaseElement* t = _matrixData[target];
     if (t == nullptr) return 0;
@@ -55,6 +60,7 @@ int ZetMatrixBase::existMatrixData(int* indexVector, int length) {
     if (targetParent != firstParent) return -1;
     cur = target;
   }
+  *reached = static_cast<int>(cur);
   const ZetMatrixBaseElement* e = _matrixData[cur];
   if (e->_offsetToElementInNextDimension == 0) return 3;
   if (e->_writeCount > 0) return 2;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "storage/field_walker.h"
-#include "storage/wide_index.h"
+#include "storage/internal/wide_index.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 

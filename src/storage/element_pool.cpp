@@ -1,4 +1,4 @@
-#include "storage/element_pool.h"
+#include "storage/internal/element_pool.h"
 
 #include <cstdlib>
 #include <cstring>

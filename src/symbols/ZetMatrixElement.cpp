@@ -1,6 +1,6 @@
 // The file record of a full-level element: the medium record (writeCount, value, the five link
 // fields, the two medium counters) followed by symbolID and symbolDownLinkHandle. Little-endian.
-#include "storage/record_io.h"
+#include "storage/internal/record_io.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 #include "zetmatrix/symbols/ZetMatrixElement.h"

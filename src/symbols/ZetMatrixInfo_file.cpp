@@ -1,7 +1,7 @@
 // File form of the full-level information record: the medium record followed by five int32
 // (matrixIDLevelDown, matrixIDLevelUp, numberOfSymbols, lastCreatedSymbolID,
 // keepSymbolsWhenRemovingOverdeterminedElements); the leading length word counts them too.
-#include "storage/record_io.h"
+#include "storage/internal/record_io.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/symbols/ZetMatrixInfo.h"
 

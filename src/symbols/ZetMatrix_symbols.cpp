@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "storage/wide_index.h"
+#include "storage/internal/wide_index.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
 #include "zetmatrix/symbols/ZetMatrix.h"

@@ -2,7 +2,7 @@
 // with its runs of empty positions.
 #include "matrix_file_test_util.h"
 
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 
 using namespace matrix_file_test;
 

@@ -1,7 +1,7 @@
 // The matrix file across levels: medium files round trip, a medium matrix reads basic files, a
 // basic matrix refuses medium files, and the medium level appends its update records.
 #include "matrix_file_test_util.h"
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 
 #if __has_include("zetmatrix/model/ZetMatrixMedium.h")
 #include "zetmatrix/model/ZetMatrixMedium.h"

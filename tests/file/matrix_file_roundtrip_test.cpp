@@ -3,7 +3,7 @@
 #include "matrix_file_test_util.h"
 
 #include "file/matrix_file_internal.h"
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 
 using namespace matrix_file_test;
 

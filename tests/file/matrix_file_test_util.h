@@ -17,7 +17,7 @@
 #include "header_test_util.h"
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/debug.h"
-#include "zetmatrix/frame/factories.h"
+#include "zetmatrix/storage/factories.h"
 #include "zetmatrix/frame/random.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model_test_util.h"
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 
 namespace {
 

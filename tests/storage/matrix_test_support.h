@@ -9,7 +9,7 @@
 
 #include "support/captured_output.h"
 #include "zetmatrix/frame/debug.h"
-#include "zetmatrix/frame/factories.h"
+#include "zetmatrix/storage/factories.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
 namespace zet_test {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "symbols_test_util.h"
-#include "zetmatrix/frame/factories.h"
+#include "zetmatrix/storage/factories.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Symbol assignment in the write, the symbol counters, the level chain and the AI level.
 #include "symbols_test_util.h"
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 #include "zetmatrix/frame/progress.h"
 
 namespace {

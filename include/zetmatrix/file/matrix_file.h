@@ -40,16 +40,12 @@ ZET_EXPORT int zetSaveMatrixToDisk(ZetMatrixBase* matrix, char* path, const ZetU
 // "createAndInitMatrixBaseWithFile: readAndInitMatrixFromDisk failed\n" when the file cannot be loaded.
 ZET_EXPORT ZetMatrixBase* createAndInitMatrixBaseWithFile(char* path, int debugLevel);
 
-#if __has_include("zetmatrix/model/ZetMatrixMedium.h")
 #include "zetmatrix/model/ZetMatrixMedium.h"
 // The same for the medium level: files of info type 1 ("error createAndInitMatrixMediumFile: this
 // is not a medium type matrix File! (type is %d)\n"); release with deleteMatrixMedium.
 ZET_EXPORT ZetMatrixMedium* createAndInitMatrixMediumWithFile(char* path, int debugLevel);
-#endif
 
-#if __has_include("zetmatrix/symbols/ZetMatrix.h")
 #include "zetmatrix/symbols/ZetMatrix.h"
 // The same for the full level: files of info type 2 ("error createAndInitMatrixFile: this is not a
 // symbol type matrix File! (type is %d)\n"); release with deleteMatrix.
 ZET_EXPORT ZetMatrix* createAndInitMatrixWithFile(char* path, int debugLevel);
-#endif

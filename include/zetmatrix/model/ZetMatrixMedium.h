@@ -204,9 +204,6 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
                       char endsSequence, int* position);
 
  private:
-  // Existence (codes of existMatrixData) of the `count` values below the element at `start`;
-  // *reached receives the element's position when it exists.
-  int existBelow(int start, const int* values, int count, int* reached);
   int learnPhrases(int* sequence, int length, int coordinateDimension, int* numberOfPhrases,
                    int* numberOfExistingPhrases, int** phraseLengths, int** signedPhraseLengths, int*** phrases);
   int* chooseOriginalItem(bool first, int successorIndex, int updateKernel, int successorMethod, double* probability,

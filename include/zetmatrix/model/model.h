@@ -1,5 +1,5 @@
 // The sequence model: the medium matrix level with learning and generation, its element and
-// information record, preprocessing and the sequence container, with their flat functions.
+// information record, preprocessing and the sequence container (their flat functions are in zetmatrix/flat/).
 #pragma once
 
 #include "zetmatrix/model/ZetMatrixMedium.h"
@@ -7,4 +7,3 @@
 #include "zetmatrix/model/ZetMatrixMediumInfo.h"
 #include "zetmatrix/model/ZetMatrixSequenceIndexVector.h"
 #include "zetmatrix/model/preprocessing.h"
-#include "zetmatrix/model/sequence_vector_flat.h"

@@ -50,12 +50,16 @@ inline uint8_t parentTagOf(long long parent) {
 }
 }  // namespace zet
 
+namespace zet_file {
+struct StagedMatrix;  // a matrix file read and checked, not yet taken over
+}  // namespace zet_file
+
 class ZET_EXPORT ZetMatrixBase {
  public:
-  // The diagnostics state of dbPrintf (process-wide).
-  static int globalDebugLevel;
-  static int globalDebugOutputDevice;
-  static FILE* fpMatrixErr;
+  // The diagnostics state of dbPrintf (process-wide; the fields of zet::g_diagnostics).
+  static int& globalDebugLevel;
+  static int& globalDebugOutputDevice;
+  static FILE*& fpMatrixErr;
 
   ZetMatrixBase();
   virtual ~ZetMatrixBase();
@@ -223,6 +227,12 @@ class ZET_EXPORT ZetMatrixBase {
   // that writes a phrase right after its prefix skip the walk down to the prefix; the writes and
   // moves are those of writePath.
   bool writePathFrom(int start, int startDepth, int* indexVector, int length, int* last);
+  // The existence walk for the `count` values below the element at `start` (the element of a
+  // vector's first values, or the current root): the codes of existMatrixData. fieldBegins, when
+  // given, receives the first position of each field passed, one entry per value. On a code of 1
+  // or more *reached is the position of the final element. Shared by existMatrixData and the
+  // learning pass, which continues a phrase from the element of its prefix.
+  int existBelow(int start, const int* values, int count, int* fieldBegins, int* reached);
   // Validates a handle for read access: inside the block and at most the maximal stack.
   bool isValidPosition(int position) const;
   // Expands 32/64-bit values into plain indices by the current maximal matrix index.
@@ -306,4 +316,11 @@ class ZET_EXPORT ZetMatrixBase {
   int _denseLow = 0;
   int _denseHigh = -1;
   zet::ElementPool* _elementPool;
+
+ private:
+  // The last stage of readAndInitMatrixFromDisk: the matrix gives up its header contents, records
+  // and block for a load that was read and checked. False, with the matrix unchanged, when memory
+  // runs out first.
+  bool commitStagedLoad(zet_file::StagedMatrix& staged, const std::vector<char>& headerBytes, char* path, int level,
+                        int roots);
 };

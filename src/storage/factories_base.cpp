@@ -1,4 +1,4 @@
-#include "zetmatrix/frame/factories.h"
+#include "zetmatrix/storage/factories.h"
 
 #include <new>
 

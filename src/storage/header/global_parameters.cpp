@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "file/field_io.h"
+#include "storage/internal/field_io.h"
 #include "zetmatrix/frame/debug.h"
 
 namespace {

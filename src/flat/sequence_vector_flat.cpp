@@ -1,5 +1,5 @@
 // Definitions of the flat functions of ZetMatrixSequenceIndexVector, generated from the table.
-#include "zetmatrix/model/sequence_vector_flat.h"
+#include "zetmatrix/flat/sequence_vector_flat.h"
 
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/model/preprocessing.h"

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "file/field_io.h"
+#include "storage/internal/field_io.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
+#include "zetmatrix/storage/ZetMatrixBaseInfo.h"
 
 using zet_file::copyText;
 
@@ -97,6 +98,20 @@ void ZetMatrixFileHeader::deInitFileHeader() {
   _stopFlags = nullptr;
   _numberOfStopFlags = 0;
   deleteMatrixUpdateInfos();
+}
+
+// The records of the appended updates that readMatrixUpdateInfoUpdateInfos loaded belong to the
+// header; a release or a new load drops them.
+void ZetMatrixFileHeader::deleteMatrixUpdateInfos() {
+  auto** records = static_cast<ZetMatrixBaseInfo**>(_matrixInfos);
+  for (int k = 0; records != nullptr && k < _numberOfMatrixInfos; ++k) {
+    if (records[k] == nullptr) continue;
+    records[k]->deInitMatrixInfo();
+    delete records[k];
+  }
+  free(records);
+  _matrixInfos = nullptr;
+  _numberOfMatrixInfos = 0;
 }
 
 int ZetMatrixFileHeader::matrixHasBeenRead() { return _fpUpdateInfos != nullptr ? 1 : 0; }

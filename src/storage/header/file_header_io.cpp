@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "file/field_io.h"
+#include "storage/internal/field_io.h"
 #include "zetmatrix/file/ZetMatrixFileHeader.h"
 #include "zetmatrix/frame/debug.h"
 

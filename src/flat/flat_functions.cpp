@@ -1,5 +1,5 @@
 // Definitions of the flat exported functions, generated from the operation tables.
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 
 #include <cstdlib>
 
