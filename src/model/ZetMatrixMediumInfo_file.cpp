@@ -102,6 +102,22 @@ int ZetMatrixMediumInfo::writeUpdateInfo(FILE* file, int withSequence) {
 
 int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   if (file == nullptr) return -1;
+  if (!prepareRecordForRead()) return -1;
+  if (ZetMatrixBaseInfo::readUpdateInfo(file, withSequence) != 1) return -1;
+  if (!resetMediumFieldsForRead()) return -1;
+  if (_updateInfoType == 0) {
+    if (!allocateKernelArrays()) return -1;
+    _hasBeenChanged = 0;
+    return 1;
+  }
+  if (!itemSizesUsable() || !readMediumSettings(file) || !readDimensionStatistics(file) || !readKernels(file) ||
+      !readUpdateSequence(file, withSequence))
+    return -1;
+  _hasBeenChanged = 0;
+  return 1;
+}
+
+bool ZetMatrixMediumInfo::prepareRecordForRead() {
   // A record that was never initialised owns no arrays worth keeping (its pointers are taken as
   // absent); an initialised one keeps them to be resized below.
   if (!isInitialized()) {
@@ -112,8 +128,12 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   }
   // The kernel arrays are rebuilt for the coordinate dimension read below.
   releaseKernelArrays();
-  if (ZetMatrixBaseInfo::readUpdateInfo(file, withSequence) != 1) return -1;
+  return true;
+}
 
+// The medium fields a file does not hold (or holds only from some version on) start from their
+// defaults; the per-dimension statistics are sized for the dimensions the basic record names.
+bool ZetMatrixMediumInfo::resetMediumFieldsForRead() {
   setMediumDefaults(_matrixID);
   _maxPhraseLengthForUpdateWithSequence = 0;
   _kernelMatrixHandle = 0;
@@ -123,37 +143,41 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   const int capacity = _internalCurrentDimension;
   for (int32_t** array : {&_rulesInDimension, &_uniqueRulesInDimension, &_writeElementsInDimension}) {
     int32_t* fresh = zet::resizeIntArray(*array, 0, capacity, 0);
-    if (fresh == nullptr) return -1;
+    if (fresh == nullptr) return false;
     for (int d = 0; d < capacity; ++d) fresh[d] = 0;
     *array = fresh;
   }
-  if (_updateInfoType == 0) {
-    if (!allocateKernelArrays()) return -1;
-    _hasBeenChanged = 0;
-    return 1;
-  }
+  return true;
+}
+
+bool ZetMatrixMediumInfo::itemSizesUsable() const {
   // The packed update sequence is walked by these sizes: only the four widths are meaningful.
   for (int c = 0; c < _coordinateDimension; ++c) {
     const int size = _sizeOfCoordinateDimensions[c];
     if (size != 1 && size != -1 && size != 2 && size != -2 && size != 4 && size != -4 && size != 8 && size != -8) {
       dbPrintf(0, "readUpdateInfo: illegal size %d of coordinate %d in record of matrixID %d\n", size, c, _matrixID);
-      return -1;
+      return false;
     }
   }
+  return true;
+}
+
+// The settings, counts and kernel lengths, up to the ocron and gocron parameters.
+bool ZetMatrixMediumInfo::readMediumSettings(FILE* file) {
   const int version = _softwareVersion;
   int32_t first[4];
-  if (!readInts(file, first, 4) || !readBytes(file, _nameOfUpdateFile, kZetNameOfUpdateFileSize)) return -1;
+  if (!readInts(file, first, 4) || !readBytes(file, _nameOfUpdateFile, kZetNameOfUpdateFileSize)) return false;
   _nameOfUpdateFile[kZetNameOfUpdateFileSize - 1] = '\0';
   if (static_cast<unsigned>(first[1]) > 1) {
     dbPrintf(0, "ReadMatrixInfo:Illegal value for IsPhraseMatrix\n");
-    return -1;
+    return false;
   }
   _updateIndex = first[0];
   _isPhraseMatrix = first[1];
   _totalLengthOfAllUpdateSequences = first[2];
   _preProcessingType = first[3];
   int32_t lengths[10];
-  if (!readInts(file, lengths, 10)) return -1;
+  if (!readInts(file, lengths, 10)) return false;
   _lengthOfUpdateSequence = lengths[0];
   _maxPhraseLengthForUpdateWithSequence = lengths[1];
   _numberOfRuleElements = lengths[2];
@@ -170,10 +194,10 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
       _internalLengthOfKernelPreProcessedSequence < 0 ||
       _internalLengthOfKernelPreProcessedSequence > 2 * kMaxKernelLength || _lengthOfUpdateSequence < 0) {
     dbPrintf(0, "readUpdateInfo: illegal kernel lengths in record of matrixID %d\n", _matrixID);
-    return -1;
+    return false;
   }
   int32_t generation[9];
-  if (!readInts(file, generation, 9)) return -1;
+  if (!readInts(file, generation, 9)) return false;
   _kernelMatrixHandle = generation[0];
   _useStartOfSequence = generation[1];
   _useEndOfSequence = generation[2];
@@ -185,14 +209,14 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   _includeOverdeterminedRules = generation[8];
   int32_t v = 0;
   if (version > 88) {
-    if (!readInt(file, v)) return -1;
+    if (!readInt(file, v)) return false;
     _isOverDetermined = v;
   }
-  if (!readInt(file, v)) return -1;
+  if (!readInt(file, v)) return false;
   _addUpdateInfo = v;
   if (version > 104) {
     int32_t pair[2];
-    if (!readInts(file, pair, 2)) return -1;
+    if (!readInts(file, pair, 2)) return false;
     _addSequenceToUpdateInfo = pair[0];
     _addSequenceToUpdateInfoMode = pair[1];
   }
@@ -200,7 +224,7 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   int32_t timing[3], midi[6];
   if (!zet::readLongLong(file, random) || !readInts(file, timing, 3) || !readInts(file, midi, 6) ||
       !readBytes(file, _midiChannelFilterArray, 16) || !readInt(file, v))
-    return -1;
+    return false;
   _successorRandomValue = random;
   _successorRandomType = timing[0];
   _midiTimeSignatureNom = timing[1];
@@ -214,17 +238,29 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   _language = v;
   if (version > 111) {
     int32_t codes[10];
-    if (!readInts(file, codes, 10)) return -1;
+    if (!readInts(file, codes, 10)) return false;
     int k = 0;
 #define ZET_X(Name, member, fallback) member = codes[k++];
     ZET_MEDIUM_CODE_PARAMETERS(ZET_X)
 #undef ZET_X
   }
+  return true;
+}
+
+bool ZetMatrixMediumInfo::readDimensionStatistics(FILE* file) {
+  int32_t v = 0;
   for (int32_t* array : {_rulesInDimension, _uniqueRulesInDimension, _writeElementsInDimension}) {
-    if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return -1;
-    if (v == 1 && _currentDimension > 0 && !readInts(file, array, static_cast<size_t>(_currentDimension))) return -1;
+    if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return false;
+    if (v == 1 && _currentDimension > 0 && !readInts(file, array, static_cast<size_t>(_currentDimension))) return false;
   }
 
+  return true;
+}
+
+// The original and preprocessed kernels, with capacities that keep room to grow but never more
+// than a bounded amount beyond what the stored kernel needs.
+bool ZetMatrixMediumInfo::readKernels(FILE* file) {
+  int32_t v = 0;
   // Capacities keep room to grow (the golden ratio above the stored length).
   const int neededOriginal = static_cast<int>(kZetGrowthFactor * _lengthOfKernelOriginalSequence);
   if (_internalLengthOfKernelOriginalSequence < neededOriginal) {
@@ -251,7 +287,7 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   const long left = remainingBytes(file);
   if (left < 0 || kernelBytes > left) {
     dbPrintf(0, "readUpdateInfo: kernel sequences of matrixID %d are longer than the file\n", _matrixID);
-    return -1;
+    return false;
   }
   // A capacity is a memory hint, not data: beyond what the kernel needs, only a bounded amount
   // of it is honoured, so a damaged record cannot ask for gigabytes.
@@ -259,36 +295,41 @@ int ZetMatrixMediumInfo::readUpdateInfo(FILE* file, int withSequence) {
   if (_internalLengthOfKernelOriginalSequence > capacityLimit) _internalLengthOfKernelOriginalSequence = capacityLimit;
   const int preLimit = neededPre > kMaxHonouredKernelCapacity ? neededPre : kMaxHonouredKernelCapacity;
   if (_internalLengthOfKernelPreProcessedSequence > preLimit) _internalLengthOfKernelPreProcessedSequence = preLimit;
-  if (!allocateKernelArrays()) return -1;
+  if (!allocateKernelArrays()) return false;
   const int coordinates = _kernelCoordinates;
   for (int part = 0; part < 2; ++part) {
     int32_t** kernel = part == 0 ? _kernelOriginalSequence : _kernelPreProcessedSequence;
     const int length = part == 0 ? _lengthOfKernelOriginalSequence : _lengthOfKernelPreProcessedSequence;
-    if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return -1;
+    if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return false;
     if (v != 1 || coordinates == 0) continue;
-    if (remainingBytes(file) < 4L * coordinates * length) return -1;
+    if (remainingBytes(file) < 4L * coordinates * length) return false;
     for (int c = 0; c < coordinates; ++c)
-      if (!readInts(file, kernel[c], static_cast<size_t>(length))) return -1;
+      if (!readInts(file, kernel[c], static_cast<size_t>(length))) return false;
   }
   for (int c = 0; c < coordinates; ++c)
     std::memcpy(_kernelOriginalSequenceInitialValues[c], _kernelOriginalSequence[c],
                 sizeof(int32_t) * static_cast<size_t>(_lengthOfKernelOriginalSequence));
 
-  if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return -1;
+  return true;
+}
+
+// The packed update sequence, kept only when withSequence is 1 (else skipped).
+bool ZetMatrixMediumInfo::readUpdateSequence(FILE* file, int withSequence) {
+  int32_t v = 0;
+  if (!readInt(file, v) || static_cast<unsigned>(v) > 1) return false;
   if (v == 1) {
     const long long bytes = static_cast<long long>(_lengthOfUpdateSequence) * getBytesPerUpdateItem();
     const long left = remainingBytes(file);
     if (bytes <= 0 || left < 0 || bytes > left) {
       dbPrintf(0, "readUpdateInfo: update sequence of matrixID %d is longer than the file\n", _matrixID);
-      return -1;
+      return false;
     }
     if (withSequence == 1) {
       _updateSequence = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(bytes)));
-      if (_updateSequence == nullptr || !readBytes(file, _updateSequence, static_cast<size_t>(bytes))) return -1;
+      if (_updateSequence == nullptr || !readBytes(file, _updateSequence, static_cast<size_t>(bytes))) return false;
     } else if (fseek(file, static_cast<long>(bytes), SEEK_CUR) != 0) {
-      return -1;
+      return false;
     }
   }
-  _hasBeenChanged = 0;
-  return 1;
+  return true;
 }

@@ -198,6 +198,14 @@ class ZET_EXPORT ZetMatrixMediumInfo : public ZetMatrixBaseInfo {
   bool allocateKernelArrays();
   bool allocateDimensionStatistics();
   void setMediumDefaults(int matrixID);
+  // The stages of readUpdateInfo after the basic record; each false on a record it cannot use.
+  bool prepareRecordForRead();
+  bool resetMediumFieldsForRead();
+  bool itemSizesUsable() const;
+  bool readMediumSettings(FILE* file);
+  bool readDimensionStatistics(FILE* file);
+  bool readKernels(FILE* file);
+  bool readUpdateSequence(FILE* file, int withSequence);
 
   int32_t _updateIndex;
   int32_t _isPhraseMatrix;
