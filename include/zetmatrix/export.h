@@ -15,6 +15,14 @@
 #  define ZET_EXPORT __attribute__((visibility("default")))
 #endif
 
+// A member of an exported class that is not part of the interface: hidden from hosts, so that the
+// compiler may inline it within the library.
+#if defined(__GNUC__)
+#  define ZET_INTERNAL __attribute__((visibility("hidden")))
+#else
+#  define ZET_INTERNAL
+#endif
+
 // printf-style argument checking for the library's formatting functions.
 #if defined(__GNUC__)
 #  define ZET_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))

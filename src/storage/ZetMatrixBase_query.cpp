@@ -6,7 +6,7 @@
 
 bool ZetMatrixBase::isValidPosition(int position) const {
   return _matrixData != nullptr && position >= 0 && position < getMatrixBlockSize() &&
-         position <= getMatrixStackPointer();
+         position <= getMaximalStack();
 }
 
 

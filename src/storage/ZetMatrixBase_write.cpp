@@ -14,24 +14,8 @@ bool ZetMatrixBase::writePath(int* indexVector, int length, int* last) {
 
 bool ZetMatrixBase::writePathFrom(int start, int startDepth, int* indexVector, int length, int* last) {
   ZetMatrixBaseInfo* info = getMatrixInfo();
-  if (info == nullptr || _matrixData == nullptr) return false;
-  if (info->getMemIsReadOnly()) return false;
-  if (length > info->getMaxDimOfMatrix()) {
-    dbPrintf(0, "error: maximal dimension exceeded: %d\n", length);
-    return false;
-  }
-  if (length < 0 || (length > 0 && indexVector == nullptr)) {
-    dbPrintf(0, "writeMatrixData: error: illegal index vector (length %d)\n", length);
-    return false;
-  }
-  const int method = info->getMemorySearchMethod();
+  if (!writeWalkAllowed(info, start, startDepth, indexVector, length)) return false;
   const int maxIndex = info->getMaximalMatrixIndex();
-  const int roots = getMaxNumberOfMatrices();
-  if (startDepth < 0 || startDepth > length || (startDepth == 0 && start != _currentMatrixID) ||
-      (startDepth > 0 && (!isValidPosition(start) || _matrixData[start] == nullptr))) {
-    dbPrintf(0, "writeMatrixData: error: illegal start %d at depth %d\n", start, startDepth);
-    return false;
-  }
   int cur = start;
   if (_matrixData[cur] == nullptr && allocateElementAt(cur, false) == nullptr) return false;
 
@@ -43,103 +27,136 @@ bool ZetMatrixBase::writePathFrom(int start, int startDepth, int* indexVector, i
       dbPrintf(0, "please increase this value (setMaximalMatrixIndex())\n");
       return false;
     }
-    ZetMatrixBaseElement* e = _matrixData[cur];
-    if (e->_offsetToElementInNextDimension == 0) {
-      // New dimension: the first member opens a field whose base is pos - v.
-      const int pos = findNearestFreeMatrixElement(method);
-      if (pos < 0) return false;
-      insertFirstMatrixElementInNewDimension(pos, v, cur);
-      cur = pos;
-    } else {
-      int first = cur + e->_offsetToElementInNextDimension;
-      // The new index's position lies a little below first + v (by the first member's index, small
-      // in all but sparse fields): fetch those block lines, and the parent tags a new member's
-      // neighbours are found by, while the first member's record, which tells the exact position,
-      // is still on its way.
-      for (long long ahead = static_cast<long long>(first) + v, k = 0; k < 4 && ahead >= 0; ++k, ahead -= 8) {
-        if (ahead >= getMatrixBlockSize()) continue;
-        __builtin_prefetch(_matrixData + ahead);
-        if (k % 2 == 0 && static_cast<size_t>(ahead) < _parentTags.size()) __builtin_prefetch(_parentTags.data() + ahead);
-      }
-      int fieldBegin = first - _matrixData[first]->_indexInDimension;
-      long long target = static_cast<long long>(fieldBegin) + v;
-      const int blockSize = getMatrixBlockSize();
-      int firstMember = first, lastMember = first;
-      if (target >= blockSize || target < roots) {
-        const int n = getNumberOfItemsAndFirstLastElementsInSameDimension(first, &firstMember, &lastMember);
-        if (n <= 0) return false;
-        // A field spans fewer positions than the largest block holds; an index that far from the
-        // field's base can never be placed.
-        if (target >= 2LL * kZetMaximalBlockSize || target <= -static_cast<long long>(kZetMaximalBlockSize)) {
-          dbPrintf(0, "writeMatrixData: error: index %d cannot be placed in the block\n", v);
-          return false;
-        }
-        int t = static_cast<int>(target);
-        if (moveFieldToFreePosition(method, &fieldBegin, &t, n, &firstMember, &lastMember, 1) == 0) {
-          if (target < roots) {
-            dbPrintf(0, "moving own field to the right failed..\n");
-            return false;
-          }
-          dbPrintf(1, "Moving own field to the left failed..now expandig...\n");
-          if (!expandMatrixBlock(t)) {
-            dbPrintf(0, "expanding matrix failed..\n");
-            return false;
-          }
-        }
-        target = t;
-      } else if (ZetMatrixBaseElement* occupant = _matrixData[target]; occupant != nullptr) {
-        const int occupantParent = parentOf(static_cast<int>(target));
-        if (occupantParent == cur) {
-          if (occupant->_indexInDimension != v) {
-            dbPrintf(0, "Das sollte nicht passieren!\n");
-            return false;
-          }
-          cur = static_cast<int>(target);
-          goto dimensionDone;
-        }
-        // Only which field is smaller matters: both are counted in lockstep and the walk stops as
-        // soon as one of them is complete, so a conflict costs the size of the smaller field.
-        int nOwn = 0, nOther = 0, otherFirst = 0, otherLast = 0;
-        if (!compareFieldSizes(first, static_cast<int>(target), &nOwn, &firstMember, &lastMember, &nOther, &otherFirst,
-                               &otherLast))
-          return false;
-        int t = static_cast<int>(target);
-        if (nOther < nOwn && t >= roots && occupantParent >= 0) {
-          int otherBegin = otherFirst - _matrixData[otherFirst]->_indexInDimension;
-          // The occupying field may be the one that holds the current element itself (its
-          // siblings); then the current element moves with it.
-          const bool curMovesAlong = cur >= roots && parentOf(cur) == occupantParent;
-          const int offset = moveFieldToFreePosition(method, &otherBegin, &t, nOther, &otherFirst, &otherLast, 0);
-          if (offset == 0) {
-            dbPrintf(0, "error from WriteData: MoveFieldWithoutIndex failed\n");
-            return false;
-          }
-          if (curMovesAlong) cur += offset;
-        } else if (moveFieldToFreePosition(method, &fieldBegin, &t, nOwn, &firstMember, &lastMember, 1) == 0) {
-          dbPrintf(0, "error from WriteData: MoveFieldWithNewIndex failed\n");
-          return false;
-        }
-        target = t;
-      }
-      // The own field may have moved: find its first member through the parent again.
-      first = cur + _matrixData[cur]->_offsetToElementInNextDimension;
-      if (!insertMatrixElementInExistingDimension(static_cast<int>(target), v, first)) return false;
-      first = cur + _matrixData[cur]->_offsetToElementInNextDimension;
-      fieldBegin = first - _matrixData[first]->_indexInDimension;
-      cur = fieldBegin + v;
-      if (cur < 0) {
-        dbPrintf(0, "hier ist der Fehler2");
-        return false;
-      }
-    }
-  dimensionDone:
-    if (cur > getMatrixStackPointer()) _matrixFileHeader->setMaximalStack(cur);
+    if (!stepDownCreating(info->getMemorySearchMethod(), v, &cur)) return false;
+    if (cur > getMaximalStack()) _matrixFileHeader->setMaximalStack(cur);
     if (!info->checkMatrixDimension(i)) return false;
     info->updateMatrixIndexInfo(i, v);
   }
-  if (getMatrixStackPointer() < cur)
-    dbPrintf(0, "writeMatrixData error: lastelement (%d) > stackPtr (%d)\n", cur, getMatrixStackPointer());
+  if (getMaximalStack() < cur)
+    dbPrintf(0, "writeMatrixData error: lastelement (%d) > stackPtr (%d)\n", cur, getMaximalStack());
   *last = cur;
+  return true;
+}
+
+bool ZetMatrixBase::writeWalkAllowed(ZetMatrixBaseInfo* info, int start, int startDepth, const int* indexVector,
+                                     int length) {
+  if (info == nullptr || _matrixData == nullptr) return false;
+  if (info->getMemIsReadOnly()) return false;
+  if (length > info->getMaxDimOfMatrix()) {
+    dbPrintf(0, "error: maximal dimension exceeded: %d\n", length);
+    return false;
+  }
+  if (length < 0 || (length > 0 && indexVector == nullptr)) {
+    dbPrintf(0, "writeMatrixData: error: illegal index vector (length %d)\n", length);
+    return false;
+  }
+  if (startDepth < 0 || startDepth > length || (startDepth == 0 && start != _currentMatrixID) ||
+      (startDepth > 0 && (!isValidPosition(start) || _matrixData[start] == nullptr))) {
+    dbPrintf(0, "writeMatrixData: error: illegal start %d at depth %d\n", start, startDepth);
+    return false;
+  }
+  return true;
+}
+
+bool ZetMatrixBase::stepDownCreating(int method, int v, int* position) {
+  const int cur = *position;
+  ZetMatrixBaseElement* e = _matrixData[cur];
+  if (e->_offsetToElementInNextDimension == 0) {
+    // New dimension: the first member opens a field whose base is pos - v.
+    const int pos = findNearestFreeMatrixElement(method);
+    if (pos < 0) return false;
+    insertFirstMatrixElementInNewDimension(pos, v, cur);
+    *position = pos;
+    return true;
+  }
+  const int first = cur + e->_offsetToElementInNextDimension;
+  // The new index's position lies a little below first + v (by the first member's index, small
+  // in all but sparse fields): fetch those block lines, and the parent tags a new member's
+  // neighbours are found by, while the first member's record, which tells the exact position,
+  // is still on its way.
+  for (long long ahead = static_cast<long long>(first) + v, k = 0; k < 4 && ahead >= 0; ++k, ahead -= 8) {
+    if (ahead >= getMatrixBlockSize()) continue;
+    __builtin_prefetch(_matrixData + ahead);
+    if (k % 2 == 0 && static_cast<size_t>(ahead) < _parentTags.size()) __builtin_prefetch(_parentTags.data() + ahead);
+  }
+  const int fieldBegin = first - _matrixData[first]->_indexInDimension;
+  const long long target = static_cast<long long>(fieldBegin) + v;
+  return insertIntoField(method, v, first, fieldBegin, target, position);
+}
+
+// The member v of the field below the element at *position (whose first member is at first) is
+// placed at target, or wherever its field or the occupying field had to move; *position becomes
+// the member's position. An existing member v is only stepped into.
+bool ZetMatrixBase::insertIntoField(int method, int v, int first, int fieldBegin, long long target, int* position) {
+  int cur = *position;
+  const int roots = getMaxNumberOfMatrices();
+  int firstMember = first, lastMember = first;
+  if (target >= getMatrixBlockSize() || target < roots) {
+    const int n = getNumberOfItemsAndFirstLastElementsInSameDimension(first, &firstMember, &lastMember);
+    if (n <= 0) return false;
+    // A field spans fewer positions than the largest block holds; an index that far from the
+    // field's base can never be placed.
+    if (target >= 2LL * kZetMaximalBlockSize || target <= -static_cast<long long>(kZetMaximalBlockSize)) {
+      dbPrintf(0, "writeMatrixData: error: index %d cannot be placed in the block\n", v);
+      return false;
+    }
+    int t = static_cast<int>(target);
+    if (moveFieldToFreePosition(method, &fieldBegin, &t, n, &firstMember, &lastMember, 1) == 0) {
+      if (target < roots) {
+        dbPrintf(0, "moving own field to the right failed..\n");
+        return false;
+      }
+      dbPrintf(1, "Moving own field to the left failed..now expandig...\n");
+      if (!expandMatrixBlock(t)) {
+        dbPrintf(0, "expanding matrix failed..\n");
+        return false;
+      }
+    }
+    target = t;
+  } else if (ZetMatrixBaseElement* occupant = _matrixData[target]; occupant != nullptr) {
+    const int occupantParent = parentOf(static_cast<int>(target));
+    if (occupantParent == cur) {
+      if (occupant->_indexInDimension != v) {
+        dbPrintf(0, "Das sollte nicht passieren!\n");
+        return false;
+      }
+      *position = static_cast<int>(target);
+      return true;
+    }
+    // Only which field is smaller matters: both are counted in lockstep and the walk stops as
+    // soon as one of them is complete, so a conflict costs the size of the smaller field.
+    int nOwn = 0, nOther = 0, otherFirst = 0, otherLast = 0;
+    if (!compareFieldSizes(first, static_cast<int>(target), &nOwn, &firstMember, &lastMember, &nOther, &otherFirst,
+                           &otherLast))
+      return false;
+    int t = static_cast<int>(target);
+    if (nOther < nOwn && t >= roots && occupantParent >= 0) {
+      int otherBegin = otherFirst - _matrixData[otherFirst]->_indexInDimension;
+      // The occupying field may be the one that holds the current element itself (its
+      // siblings); then the current element moves with it.
+      const bool curMovesAlong = cur >= roots && parentOf(cur) == occupantParent;
+      const int offset = moveFieldToFreePosition(method, &otherBegin, &t, nOther, &otherFirst, &otherLast, 0);
+      if (offset == 0) {
+        dbPrintf(0, "error from WriteData: MoveFieldWithoutIndex failed\n");
+        return false;
+      }
+      if (curMovesAlong) cur += offset;
+    } else if (moveFieldToFreePosition(method, &fieldBegin, &t, nOwn, &firstMember, &lastMember, 1) == 0) {
+      dbPrintf(0, "error from WriteData: MoveFieldWithNewIndex failed\n");
+      return false;
+    }
+    target = t;
+  }
+  // The own field may have moved: find its first member through the parent again.
+  int ownFirst = cur + _matrixData[cur]->_offsetToElementInNextDimension;
+  if (!insertMatrixElementInExistingDimension(static_cast<int>(target), v, ownFirst)) return false;
+  ownFirst = cur + _matrixData[cur]->_offsetToElementInNextDimension;
+  const int next = ownFirst - _matrixData[ownFirst]->_indexInDimension + v;
+  if (next < 0) {
+    dbPrintf(0, "hier ist der Fehler2");
+    return false;
+  }
+  *position = next;
   return true;
 }
 

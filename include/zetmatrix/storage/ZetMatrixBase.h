@@ -94,9 +94,10 @@ class ZET_EXPORT ZetMatrixBase {
   void setMatrixFileHeader(ZetMatrixFileHeader* header) { _matrixFileHeader = header; }
   // (Inline: the write walk asks for these at every step.)
   int getMatrixBlockSize() const { return _matrixFileHeader ? _matrixFileHeader->getMatrixBlockSize() : 0; }
-  int getMatrixStackPointer() const {  // the header's maximal stack
-    return _matrixFileHeader ? _matrixFileHeader->getMaximalStack() : 0;
-  }
+  // The maximal stack: the highest block position ever occupied (kept in the header). The library's
+  // own code calls it by this name; getMatrixStackPointer is its exported name.
+  int getMaximalStack() const { return _matrixFileHeader ? _matrixFileHeader->getMaximalStack() : 0; }
+  int getMatrixStackPointer() const { return getMaximalStack(); }
   int getMaxNumberOfMatrices() const { return _matrixFileHeader ? _matrixFileHeader->getMaxNumberOfMatrices() : 0; }
   int getDebugLevel() const { return _debugLevel; }
 
@@ -227,6 +228,14 @@ class ZET_EXPORT ZetMatrixBase {
   // that writes a phrase right after its prefix skip the walk down to the prefix; the writes and
   // moves are those of writePath.
   bool writePathFrom(int start, int startDepth, int* indexVector, int length, int* last);
+  // The steps of writePathFrom: the checks before the walk; one step from the element at *position
+  // to its member v, created when missing (*position becomes the member's); and the placement of a
+  // new member v of the field whose first member is at first, moving a field out of the way or
+  // growing the block where it must.
+  ZET_INTERNAL bool writeWalkAllowed(ZetMatrixBaseInfo* info, int start, int startDepth, const int* indexVector,
+                                     int length);
+  ZET_INTERNAL bool stepDownCreating(int method, int v, int* position);
+  ZET_INTERNAL bool insertIntoField(int method, int v, int first, int fieldBegin, long long target, int* position);
   // The existence walk for the `count` values below the element at `start` (the element of a
   // vector's first values, or the current root): the codes of existMatrixData. fieldBegins, when
   // given, receives the first position of each field passed, one entry per value. On a code of 1
