@@ -18,6 +18,18 @@ int g_lastFound = 0;
 int g_searchCalls = 0;
 }  // namespace
 
+namespace zet {
+// A field on its way to new positions: its members' positions (ascending), its ends, and the new
+// index's position when the move makes room for one.
+struct FieldMove {
+  const std::vector<int>& members;
+  int first, last, target;
+  bool withNewIndex;
+  // The span the moved field must fit, the new index included.
+  long long lowest, highest;
+};
+}  // namespace zet
+
 int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBegin, int* anElement, int numberOfItems,
                                            int* firstElement, int* lastElement, int withNewIndex) {
   ZetMatrixBaseInfo* info = getMatrixInfo();
@@ -32,77 +44,83 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
     dbPrintf(0, "moveFieldToFreePosition: illegal field %d ... %d\n", first, last);
     return 0;
   }
-  // The members' positions, ascending. A position taken by an element whose parent is this
-  // field's parent is a member, so the placement test only needs this list and the block's
-  // pointers, never the records of other fields.
-  std::vector<int>& members = _moveScratch;
+  if (!collectFieldMembers(first, numberOfItems, _moveScratch)) return 0;
+  const zet::FieldMove move{_moveScratch,
+                            first,
+                            last,
+                            target,
+                            withNewIndex != 0,
+                            withNewIndex && target < first ? target : first,
+                            withNewIndex && target > last ? target : last};
+  long long offset = 0;
+  switch (findNearbyOffset(memorySearchMethod, move, numberOfItems, fieldBegin, &offset)) {
+    case NearbySearch::kFound:
+      break;
+    case NearbySearch::kCrowded:
+      offset = offsetAboveMaximalStack(move, fieldBegin);
+      if (offset == 0) return 0;
+      break;
+    case NearbySearch::kFailed:
+      return 0;
+  }
+  return relocateField(first, last, numberOfItems, static_cast<int>(offset), fieldBegin, anElement, firstElement,
+                       lastElement, withNewIndex);
+}
+
+bool ZetMatrixBase::collectFieldMembers(int first, int numberOfItems, std::vector<int>& members) {
+  // A position taken by an element whose parent is this field's parent is a member, so the
+  // placement test only needs this list and the block's pointers, never the records of other fields.
   members.clear();
-  {
-    long long m = first;
-    for (int k = 0; k < numberOfItems; ++k) {
-      members.push_back(static_cast<int>(m));
-      const int next = _matrixData[m]->_offsetToNextElementInDimension;
-      if (next <= 0) break;
-      m += next;
-      if (m >= getMatrixBlockSize() || _matrixData[m] == nullptr) {
-        dbPrintf(0, "moveFieldToFreePosition: broken field at %d\n", static_cast<int>(m));
-        return 0;
-      }
+  long long m = first;
+  for (int k = 0; k < numberOfItems; ++k) {
+    members.push_back(static_cast<int>(m));
+    const int next = _matrixData[m]->_offsetToNextElementInDimension;
+    if (next <= 0) break;
+    m += next;
+    if (m >= getMatrixBlockSize() || _matrixData[m] == nullptr) {
+      dbPrintf(0, "moveFieldToFreePosition: broken field at %d\n", static_cast<int>(m));
+      return false;
     }
   }
-  auto isOwnOrFree = [&](long long position) {
-    return _matrixData[position] == nullptr ||
-           std::binary_search(members.begin(), members.end(), static_cast<int>(position));
-  };
+  return true;
+}
 
-  // Candidate offsets: nearest first, alternating left and right (methods 0 and 1), leftwards
-  // before rightwards (method 2), rightwards only (method 3). A side is closed once its limit is
-  // reached; with no side open the block grows and the search goes on to the right.
+bool ZetMatrixBase::isOwnOrFree(const zet::FieldMove& move, long long position) const {
+  return _matrixData[position] == nullptr ||
+         std::binary_search(move.members.begin(), move.members.end(), static_cast<int>(position));
+}
+
+bool ZetMatrixBase::fieldFitsAt(const zet::FieldMove& move, long long d) const {
+  bool fits = !move.withNewIndex || isOwnOrFree(move, move.target + d);
+  for (size_t k = 0; fits && k < move.members.size(); ++k)
+    fits = isOwnOrFree(move, move.members[k] + d) && (move.withNewIndex || move.members[k] + d != move.target);
+  return fits;
+}
+
+// Candidate offsets: nearest first, alternating left and right (methods 0 and 1), leftwards
+// before rightwards (method 2), rightwards only (method 3). A side is closed once its limit is
+// reached; with no side open the block grows and the search goes on to the right.
+// The nearby search is bounded: in a densely filled region a free window may lie far away, and
+// testing every offset up to it would make a move cost the distance instead of the field's size.
+// After that many candidates it answers kCrowded, and the field goes above the maximal stack.
+ZetMatrixBase::NearbySearch ZetMatrixBase::findNearbyOffset(int memorySearchMethod, const zet::FieldMove& move,
+                                                            int numberOfItems, int* fieldBegin, long long* offset) {
+  const int roots = getMaxNumberOfMatrices();
   const bool leftAllowed = memorySearchMethod != 3;
   bool leftLimit = !leftAllowed, rightLimit = false;
   long long nextLeft = 1, nextRight = 1;
   bool preferLeft = true;
-  // The nearby search is bounded: in a densely filled region a free window may lie far away, and
-  // testing every offset up to it would make a move cost the distance instead of the field's size.
-  // After that many candidates the field goes to the free positions above the maximal stack.
-  const long long lowest = withNewIndex && target < first ? target : first;
-  const long long highest = withNewIndex && target > last ? target : last;
   const long long nearbyCandidates = 16 + 2LL * numberOfItems;
   long long tried = 0;
   while (true) {
-    if (++tried > nearbyCandidates && lowest <= getMatrixStackPointer() && highest < getMatrixBlockSize() &&
-        getMatrixStackPointer() + 1LL - lowest + highest < kZetMaximalBlockSize) {
-      // The top of the used region is the least crowded: try the offsets that put the field up to
-      // half its span below the stack first (this refills the gaps earlier moves left there), then
-      // the first one above the stack, which is always free.
-      const long long span = highest - lowest + 1;
-      const long long above = getMatrixStackPointer() + 1LL - lowest;
-      long long jump = above;
-      for (long long d = above - span / 2; d < above; ++d) {
-        if (d == 0 || lowest + d < roots || highest + d >= getMatrixBlockSize()) continue;
-        bool fits = !withNewIndex || isOwnOrFree(target + d);
-        for (size_t k = 0; fits && k < members.size(); ++k)
-          fits = isOwnOrFree(members[k] + d) && (withNewIndex || members[k] + d != target);
-        if (fits) {
-          jump = d;
-          break;
-        }
-      }
-      while (highest + jump >= getMatrixBlockSize()) {
-        if (!expandMatrixBlock(static_cast<int>(highest + jump + 1))) {
-          dbPrintf(0, "internal error from MoveField: _matrixBlockSize too small, *fieldBegin, iOffset: %ld %ld\n",
-                   static_cast<long>(*fieldBegin), static_cast<long>(jump));
-          return 0;
-        }
-      }
-      return relocateField(first, last, numberOfItems, static_cast<int>(jump), fieldBegin, anElement, firstElement,
-                           lastElement, withNewIndex);
-    }
+    if (++tried > nearbyCandidates && move.lowest <= getMaximalStack() && move.highest < getMatrixBlockSize() &&
+        getMaximalStack() + 1LL - move.lowest + move.highest < kZetMaximalBlockSize)
+      return NearbySearch::kCrowded;
     if (leftLimit && rightLimit) {
       if (!expandMatrixBlock(0)) {
         dbPrintf(0, "internal error from MoveField: _matrixBlockSize too small, *fieldBegin, iOffset: %ld %ld\n",
                  static_cast<long>(*fieldBegin), static_cast<long>(nextRight));
-        return 0;
+        return NearbySearch::kFailed;
       }
       rightLimit = false;
     }
@@ -121,31 +139,57 @@ int ZetMatrixBase::moveFieldToFreePosition(int memorySearchMethod, int* fieldBeg
     }
     const long long d = goLeft ? -nextLeft++ : nextRight++;
     const long long blockSize = getMatrixBlockSize();
-    if (first + d < roots || (withNewIndex && target + d < roots)) {
+    if (move.first + d < roots || (move.withNewIndex && move.target + d < roots)) {
       leftLimit = true;
       continue;
     }
-    if (last + d >= blockSize || (withNewIndex && target + d >= blockSize)) {
+    if (move.last + d >= blockSize || (move.withNewIndex && move.target + d >= blockSize)) {
       rightLimit = true;
       if (d > 0) nextRight = d;  // retry this offset once the block has grown
       continue;
     }
     // Accept d when every member lands on a free position or one of its own field, and the new
     // index's position (withNewIndex) likewise; without a new index the vacated position is kept.
-    bool accepted = !withNewIndex || isOwnOrFree(target + d);
-    for (size_t k = 0; accepted && k < members.size(); ++k) {
-      const long long to = members[k] + d;
+    bool accepted = !move.withNewIndex || isOwnOrFree(move, move.target + d);
+    for (size_t k = 0; accepted && k < move.members.size(); ++k) {
+      const long long to = move.members[k] + d;
       if (to < roots || to >= blockSize) {
         dbPrintf(0, to < roots ? "internal error: anElement+iOffset < 0!\n" : "internal error: anElement+iOffset > blockSize!\n");
         dbPrintf(0, "iOffset, leftLimit,rightLimit: %d %d %d\n", static_cast<int>(d), leftLimit, rightLimit);
-        return 0;
+        return NearbySearch::kFailed;
       }
-      accepted = isOwnOrFree(to) && (withNewIndex || to != target);
+      accepted = isOwnOrFree(move, to) && (move.withNewIndex || to != move.target);
     }
     if (!accepted) continue;
-    return relocateField(first, last, numberOfItems, static_cast<int>(d), fieldBegin, anElement, firstElement,
-                         lastElement, withNewIndex);
+    *offset = d;
+    return NearbySearch::kFound;
   }
+}
+
+// The top of the used region is the least crowded: try the offsets that put the field up to half
+// its span below the maximal stack first (this refills the gaps earlier moves left there), then the
+// first one above it, which is always free. Grows the block as far as the offset needs; 0 when
+// it cannot.
+long long ZetMatrixBase::offsetAboveMaximalStack(const zet::FieldMove& move, int* fieldBegin) {
+  const int roots = getMaxNumberOfMatrices();
+  const long long span = move.highest - move.lowest + 1;
+  const long long above = getMaximalStack() + 1LL - move.lowest;
+  long long jump = above;
+  for (long long d = above - span / 2; d < above; ++d) {
+    if (d == 0 || move.lowest + d < roots || move.highest + d >= getMatrixBlockSize()) continue;
+    if (fieldFitsAt(move, d)) {
+      jump = d;
+      break;
+    }
+  }
+  while (move.highest + jump >= getMatrixBlockSize()) {
+    if (!expandMatrixBlock(static_cast<int>(move.highest + jump + 1))) {
+      dbPrintf(0, "internal error from MoveField: _matrixBlockSize too small, *fieldBegin, iOffset: %ld %ld\n",
+               static_cast<long>(*fieldBegin), static_cast<long>(jump));
+      return 0;
+    }
+  }
+  return jump;
 }
 
 int ZetMatrixBase::relocateField(int first, int last, int numberOfItems, int offset, int* fieldBegin, int* anElement,

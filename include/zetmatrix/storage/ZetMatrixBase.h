@@ -50,6 +50,9 @@ inline uint8_t parentTagOf(long long parent) {
 }
 }  // namespace zet
 
+namespace zet {
+struct FieldMove;  // a field on its way to new positions (the relocation's working state)
+}  // namespace zet
 namespace zet_file {
 struct StagedMatrix;  // a matrix file read and checked, not yet taken over
 }  // namespace zet_file
@@ -257,6 +260,16 @@ class ZET_EXPORT ZetMatrixBase {
   bool compareFieldSizes(int own, int other, int* nOwn, int* ownFirst, int* ownLast, int* nOther, int* otherFirst,
                          int* otherLast);
   // Moves a field whose members passed the placement test by offset and relinks it; returns offset.
+  // The stages of moveFieldToFreePosition: the field's member positions; whether the field (and the
+  // new index) fits at an offset; the bounded search for a nearby offset; and the placement just
+  // below or above the maximal stack that a crowded region falls back to.
+  enum class NearbySearch { kFound, kCrowded, kFailed };
+  ZET_INTERNAL bool collectFieldMembers(int first, int numberOfItems, std::vector<int>& members);
+  ZET_INTERNAL bool isOwnOrFree(const zet::FieldMove& move, long long position) const;
+  ZET_INTERNAL bool fieldFitsAt(const zet::FieldMove& move, long long offset) const;
+  ZET_INTERNAL NearbySearch findNearbyOffset(int memorySearchMethod, const zet::FieldMove& move, int numberOfItems,
+                                             int* fieldBegin, long long* offset);
+  ZET_INTERNAL long long offsetAboveMaximalStack(const zet::FieldMove& move, int* fieldBegin);
   int relocateField(int first, int last, int numberOfItems, int offset, int* fieldBegin, int* anElement,
                     int* firstElement, int* lastElement, int withNewIndex);
   // Every change of a block position goes through these two, which keep the occupancy summary of
