@@ -6,5 +6,6 @@
 #include "zetmatrix/model/ZetMatrixMediumElement.h"
 #include "zetmatrix/model/ZetMatrixMediumInfo.h"
 #include "zetmatrix/model/ZetMatrixSequenceIndexVector.h"
+#include "zetmatrix/model/matrix_types.h"
 #include "zetmatrix/model/preprocessing.h"
 #include "zetmatrix/model/sequence_vector_flat.h"
