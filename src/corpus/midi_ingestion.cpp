@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus/midi_file_integrity.h"
 #include "corpus/music_ingestion.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetMidiFile.h"
@@ -226,7 +227,8 @@ int learnMidiFile(ZetMatrixMedium* matrix, const char* path, int* noteCount, con
   matrix->setCurrentMatrixID(0);
 
   std::unique_ptr<ZetMidiTrackList, TrackListDeleter> list(createZetMidiTrackList());
-  const int read = list ? ZetMidiFile::readEventsFromFileWithPath(list.get(), path) : 0;
+  int read = list ? ZetMidiFile::readEventsFromFileWithPath(list.get(), path) : 0;
+  if (read == 1 && !midiFileIsComplete(path)) read = -1;
   if (read != 1) {
     if (read == 0)
       dbPrintf(0, "updateMatrixWithMIDIFile: %s is not a readable Standard MIDI file; nothing learned from it\n", path);
