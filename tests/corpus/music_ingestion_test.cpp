@@ -1,6 +1,7 @@
 // Learning MIDI and kern files and folders: folder order, repetition, the choice of submatrices,
 // percussion, the upgrade and downgrade of the item layout, and the full level.
 #include "corpus/corpus_test_util.h"
+#include "zetmatrix/frame/flat_functions.h"
 
 using namespace corpus_test;
 
@@ -309,6 +310,31 @@ TEST(MusicIngestion, FullLevelLearnsTheSameAndSetsItsKeepSymbolsFlag) {
   full->setCurrentMatrixID(0);
   EXPECT_NE(std::string(full->getMatrixDescription()).find("CPP-Version), MIDI Data read from File"),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MusicFlatFunctions, ForwardAtBothLevelsAndRefuseANullMatrix) {
+  zetSetGlobalDebugLevel(-1);
+  MediumPtr medium = musicMatrix(1003);
+  FullPtr full(createAndInitMatrix());
+  prepareForMusic(full.get(), 1003);
+  const std::string path = fixture("midi-music/demo.mid");
+  int mediumNotes = 0, fullNotes = 0;
+  EXPECT_EQ(s_updateMatrixWithMIDIFile_Medium(medium.get(), const_cast<char*>(path.c_str()), &mediumNotes), 1);
+  EXPECT_EQ(s_updateMatrixWithMIDIFile(full.get(), const_cast<char*>(path.c_str()), &fullNotes), 1);
+  EXPECT_GT(mediumNotes, 0);
+  EXPECT_EQ(mediumNotes, fullNotes);
+  EXPECT_EQ(s_getMatrixIDForMidiTimeSignature_Medium(medium.get(), 4, 4, 4),
+            s_getMatrixIDForMidiTimeSignature(full.get(), 4, 4, 4));
+
+  CapturedOutput out(0);
+  EXPECT_EQ(s_updateMatrixWithKERNFile_Medium(nullptr, const_cast<char*>(path.c_str()), &mediumNotes), 0);
+  EXPECT_EQ(s_getMatrixIDForMidiTimeSignature(nullptr, 4, 4, 4), -1);
+  EXPECT_EQ(s_readMidiObjexsAndWriteToMidiFile(nullptr, 1, const_cast<char*>("x.mid")), 0);
+  EXPECT_NE(out.text().find("s_readMidiObjexsAndWriteToMidiFile: error: matrix is NULL"), std::string::npos);
 }
 
 }  // namespace
