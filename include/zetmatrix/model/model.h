@@ -6,4 +6,5 @@
 #include "zetmatrix/model/ZetMatrixMediumElement.h"
 #include "zetmatrix/model/ZetMatrixMediumInfo.h"
 #include "zetmatrix/model/ZetMatrixSequenceIndexVector.h"
+#include "zetmatrix/model/matrix_types.h"
 #include "zetmatrix/model/preprocessing.h"

@@ -1,0 +1,13 @@
+// A cheap check of a Standard MIDI file's chunk layout before it is learned (private to src/corpus/).
+#pragma once
+
+namespace zet_corpus {
+
+// False when the file is cut short: a chunk whose declared length runs past the end of the file, a
+// chunk header cut in two, or fewer track chunks than the header announces. The MIDI reader stops
+// quietly at the end of such a file, so without this check the tracks before the cut would be
+// learned from a damaged file. True for a file that does not start with "MThd" (the reader refuses
+// it with its own message) and for one that cannot be opened.
+bool midiFileIsComplete(const char* path);
+
+}  // namespace zet_corpus
