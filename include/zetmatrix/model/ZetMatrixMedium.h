@@ -205,6 +205,12 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // submatrix, with the keep-symbols flag the profile gives it (0 or 1). Only the full level's
   // information record has that flag; the medium level ignores it.
   virtual void setProfileKeepSymbols(int keep);
+  // Learning calls this after each phrase write of a training run (not after the post-writes of
+  // preceding phrases): the phrase of `items` items from item `start` of the preprocessed sequence
+  // (itemCount items) ends at block position `position`. Phrases are written shortest first, so
+  // every run begins with the call for (0, 1). The full level attaches symbols to whole words here.
+  virtual void afterPhraseWrite(const int* /*processed*/, int /*itemCount*/, int /*start*/, int /*items*/,
+                                int /*position*/) {}
 
   // The medium write begun below the element of the vector's first startDepth values (see
   // writePathFrom); *position receives the element's position.
