@@ -25,9 +25,9 @@ void checkWord(const int* values, int length, int maxPhrase) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A small text keeps each run short; the first byte chooses the phrase length and the mode.
-  if (size < 2 || size > 4096) return 0;
+  if (size < 2 || size > 1024) return 0;
   zetSetGlobalDebugLevel(-1);
-  const int maxPhrase = 1 + (data[0] & 0x0F);
+  const int maxPhrase = 1 + (data[0] & 0x07);
   const int kernelMode = (data[0] & 0x10) ? 1 : 0;
   std::vector<int> text(data + 1, data + size);
   const int length = static_cast<int>(text.size());

@@ -83,7 +83,11 @@ TEST_P(TextRoundTrip, ExpansionGivesBackTheWordsOfThePage) {
 INSTANTIATE_TEST_SUITE_P(Pages, TextRoundTrip,
                          ::testing::Values(RoundTripCase{"en-tom-sawyer-page.txt", 64},
                                            RoundTripCase{"en-tom-sawyer-page.txt", 6},
-                                           RoundTripCase{"de-grimm-page.txt", 8}));
+                                           RoundTripCase{"de-grimm-page.txt", 8}),
+                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+                           return std::string(info.param.fixture[0] == 'e' ? "English" : "German") + "Phrase" +
+                                  std::to_string(info.param.maxPhrase);
+                         });
 
 // Learning the same text again keeps every word's symbol and the downlinks valid, although the
 // second learning moves fields of the basic submatrix.
