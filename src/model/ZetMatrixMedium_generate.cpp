@@ -219,10 +219,6 @@ int* ZetMatrixMedium::chooseOriginalItem(bool first, int successorIndex, int upd
     bool ok = restore <= available && (s.type >= 0);
     for (int i = 0; ok && i < restore; ++i)
       for (int x = 0; x < c; ++x) previous[static_cast<size_t>(i) * c + x] = kernel[x][available - restore + i];
-    if (ok && zet::isNumberCodeType(s.type)) {
-      dbPrintf(0, "%s: preprocessing type %d (number codes) is not available in this build\n", name, s.type);
-      ok = false;
-    }
     if (!ok || !zet::invertItem(s, item, previous.data(), restore, rests)) item = nullptr;
   }
   if (updateKernel == 1) {

@@ -305,6 +305,7 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
       }
       prefixPosition[s] = position;
       prefixRecord[s] = _matrixData[position];
+      afterPhraseWrite(processed, n, s, k, position);
       if (isExisting) {
         if (verbose) dbPrintf(8, "no. %ld -> %s overwritten\n", static_cast<long>(number), phraseText(phrase, values).c_str());
         continue;

@@ -10,6 +10,23 @@ using zet::PreprocessSettings;
 
 namespace {
 
+// Code strings (types 1010, 1012, 1014): every run up to and including the end symbol is one
+// original value; a last run without it counts as well. Returns the number of values written to
+// out (at most count); a run that does not decode ends the result there.
+int invertCodeRuns(const PreprocessSettings& s, const int* preprocessed, int count, int* out) {
+  int written = 0;
+  for (int start = 0; start < count;) {
+    int end = start;
+    while (end < count && preprocessed[end] != s.ocronEndSymbol) ++end;
+    if (!zet::invertNumberCode(s, preprocessed + start, end - start, &out[written],
+                               "getOriginalSequenceFromPreProcessedSequence"))
+      break;
+    ++written;
+    start = end + 1;
+  }
+  return written;
+}
+
 // Rebuilds original items: `first` holds the R original items that precede the first
 // preprocessed item (item-major), `out` receives R + count items at most. Rest items of the
 // musical types produce no item of their own; they carry their bar lines over to the next item.
@@ -17,6 +34,7 @@ namespace {
 int invertSequence(const PreprocessSettings& s, const int* first, int restore, const int* preprocessed, int count,
                    int* out) {
   const int c = s.coordinates;
+  if (zet::isOcronStringType(s.type)) return invertCodeRuns(s, preprocessed, count, out);
   if (restore > 0) std::memcpy(out, first, sizeof(int) * static_cast<size_t>(restore) * c);
   int written = restore;
   int rests = 0;
@@ -37,16 +55,13 @@ int invertSequence(const PreprocessSettings& s, const int* first, int restore, c
   return written;
 }
 
-bool invertibleType(const PreprocessSettings& s, const char* operation) {
+bool invertibleType(const PreprocessSettings& s) {
   if (s.type < 0 || s.coordinates < 1) return false;
-  if (zet::isNumberCodeType(s.type)) {
-    dbPrintf(0, "%s: preprocessing type %d (number codes) is not available in this build\n", operation, s.type);
+  if ((zet::isNumberCodeType(s.type) || s.type == kZetPreprocessingTextNormalisation) && s.coordinates != 1)
     return false;
-  }
-  if (s.type == kZetPreprocessingTextNormalisation && s.coordinates != 1) return false;
   if (zet::isMusicalType(s.type) && s.coordinates != zet::musicalCoordinates(s.type)) return false;
   return s.type <= 999 || s.type == kZetPreprocessingTextNormalisation || s.type == kZetPreprocessingIdentity ||
-         zet::isMusicalType(s.type);
+         zet::isMusicalType(s.type) || zet::isNumberCodeType(s.type);
 }
 
 int** newObjex(int count, int coordinates) {
@@ -94,7 +109,7 @@ int* ZetMatrixMedium::getNextOriginalObjexFromPreProcessedObjex(int* item) {
   ZetMatrixMediumInfo* info = getMatrixMediumInfo();
   if (item == nullptr || info == nullptr) return nullptr;
   const PreprocessSettings s = zet::preprocessSettingsOf(info);
-  if (!invertibleType(s, "getNextOriginalObjexFromPreProcessedObjex")) return nullptr;
+  if (!invertibleType(s)) return nullptr;
   const int restore = sGetNumberOriginalItemsToRestoreFromPreprocessed(s.type);
   const int available = info->getLengthOfKernelOriginalSequence();
   if (restore > available) return nullptr;
@@ -110,7 +125,7 @@ int* ZetMatrixMedium::getNextOriginalObjexFromPreProcessedObjexAndOriginalSequen
   ZetMatrixMediumInfo* info = getMatrixMediumInfo();
   if (item == nullptr || info == nullptr) return nullptr;
   const PreprocessSettings s = zet::preprocessSettingsOf(info);
-  if (!invertibleType(s, "getNextOriginalObjexFromPreProcessedObjexAndOriginalSequence")) return nullptr;
+  if (!invertibleType(s)) return nullptr;
   if (zet::isMusicalType(s.type) && index < 0) {
     dbPrintf(0, "getNextOriginalObjecFromPreprocessedObjexAndOriginalSequence: index <0 not allowed\n");
     return nullptr;
@@ -136,7 +151,7 @@ int** ZetMatrixMedium::getOriginalObjexSequenceFromPreProcessedObjexSequence(int
   if (info == nullptr || preprocessed == nullptr || preprocessedCount <= 0) return nullptr;
   const PreprocessSettings s = zet::preprocessSettingsOf(info);
   const int c = s.coordinates;
-  if (!invertibleType(s, "getOriginalObjexSequenceFromPreProcessedObjexSequence")) return nullptr;
+  if (!invertibleType(s)) return nullptr;
   const int restore = sGetNumberOriginalItemsToRestoreFromPreprocessed(s.type);
   if (originalCount < restore || (restore > 0 && original == nullptr)) return nullptr;
   if (inPlace == 1 && (original == nullptr || capacity < restore + preprocessedCount)) return nullptr;
@@ -167,7 +182,7 @@ int* ZetMatrixMedium::getOriginalSequenceFromPreProcessedSequence(int* preproces
   if (info == nullptr || preprocessed == nullptr || preprocessedLength <= 0) return nullptr;
   const PreprocessSettings s = zet::preprocessSettingsOf(info);
   const int c = s.coordinates;
-  if (!invertibleType(s, "getOriginalSequenceFromPreProcessedSequence")) return nullptr;
+  if (!invertibleType(s)) return nullptr;
   const int restore = sGetNumberOriginalItemsToRestoreFromPreprocessed(s.type);
   const int count = preprocessedLength / c;
   if (count <= 0 || originalLength < restore * c || (restore > 0 && original == nullptr)) return nullptr;
@@ -282,7 +297,7 @@ ZetMatrixSequenceIndexVector* ZetMatrixMedium::getOriginalZetIndexVectorFromPrep
     return nullptr;
   }
   if (!scratchSubmatrixAvailable(this, kName)) return nullptr;
-  if (!invertibleType(s, kName)) return nullptr;
+  if (!invertibleType(s)) return nullptr;
   const int restore = sGetNumberOriginalItemsToRestoreFromPreprocessed(s.type);
   if (vector->getNumberOfOriginalItemsNeededForInversePreProcess() < restore * s.coordinates) {
     dbPrintf(0,

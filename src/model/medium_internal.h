@@ -13,6 +13,8 @@ inline PreprocessSettings preprocessSettingsOf(const ZetMatrixMediumInfo* info) 
   s.coordinates = info->getCoordinateDimension();
   s.timeSignatureNom = info->getMidiTimeSignatureNom();
   s.timeSignatureDenom = info->getMidiTimeSignatureDenom();
+  s.ocronType = info->getOcronType();
+  s.ocronEndSymbol = info->getOcronEndSymbol();
   return s;
 }
 

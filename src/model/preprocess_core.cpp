@@ -149,10 +149,6 @@ bool checkCoordinates(const PreprocessSettings& s, int required) {
   return false;
 }
 
-void reportNumberCodesUnavailable(int type) {
-  dbPrintf(0, "getPreProcessedSequence: preprocessing type %d (number codes) is not available in this build\n", type);
-}
-
 }  // namespace
 
 int barLength(int nom, int denom, const char* message) {
@@ -189,7 +185,7 @@ int* preprocessSequence(const PreprocessSettings& s, const int* sequence, int le
   } else if (isMusicalType(type)) {
     if (checkCoordinates(s, musicalCoordinates(type))) result = musicalIntervals(s, sequence, length, newLength);
   } else if (isNumberCodeType(type)) {
-    reportNumberCodesUnavailable(type);
+    result = numberCodeSequence(s, sequence, length, newLength);
   } else {
     dbPrintf(0, "getPreProcessedSequence: unknown preprocessing type %d\n", type);
   }
@@ -210,7 +206,7 @@ long long* preprocessSequence64(const PreprocessSettings& s, const long long* se
   else if (isDifferenceType(s.type))
     result = differences(sequence, length, s.coordinates, s.type, newLength);
   else if (isNumberCodeType(s.type))
-    reportNumberCodesUnavailable(s.type);
+    result = numberCodeSequence64(s, sequence, length, newLength);
   if (result == nullptr) *newLength = 0;
   return result;
 }
@@ -234,6 +230,14 @@ bool invertItem(const PreprocessSettings& s, int* item, const int* previous, int
       }
       item[x] = static_cast<int>(item[x] + sum);
     }
+    return true;
+  }
+  if (isNumberCodeType(type)) {
+    // One item alone: a code string of types 1010, 1012 and 1014 is this one character.
+    int value = 0;
+    if (!invertNumberCode(s, item, 1, &value, "getNextOriginalObjexFromPreProcessedObjexAndOriginalSequence"))
+      return false;
+    item[0] = value;
     return true;
   }
   if (isMusicalType(type)) {

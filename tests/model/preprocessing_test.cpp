@@ -193,7 +193,7 @@ TEST(Preprocessing, FailuresAreReportedAndReturnNothing) {
   EXPECT_EQ(0, count);
   const std::string text = out.text();
   EXPECT_NE(std::string::npos, text.find("Warning from getProcessedSequence: originalSequence is empty\n"));
-  EXPECT_NE(std::string::npos, text.find("(number codes) is not available"));
+  EXPECT_NE(std::string::npos, text.find("value 1 cannot be carried by preprocessing type 1012\n"));
   EXPECT_NE(std::string::npos, text.find("error from getObjexFromFlatSequence: coorddimension <0: 0\n"));
 }
 

@@ -29,6 +29,7 @@
 #include "zetmatrix/model/ZetMatrixMediumInfo.h"
 #include "zetmatrix/model/ZetMatrixSequenceIndexVector.h"
 #include "zetmatrix/model/preprocessing.h"
+#include "zetmatrix/numbers/gocron_parameters.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
 class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
@@ -89,6 +90,13 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
                                                               int* newCount, int inPlace);
   int* getOriginalSequenceFromPreProcessedSequence(int* preprocessed, int preprocessedLength, int capacity,
                                                    int* original, int originalLength, int* newLength, int inPlace);
+  // Number codes (types 1010 ... 1020): 1 when ocronType suits the current submatrix's
+  // preprocessing type (3 ... 5 for 1010 and 1011, 6 for 1012 and 1013, 7 for 1014 and 1015, 3 ... 7
+  // otherwise), else 0.
+  int isValidOcronType(int ocronType);
+  // Stores the ten code parameters of the record into the current submatrix through its setters
+  // (each refused on a submatrix with elements). 1 all accepted, 0 otherwise or for a null record.
+  int applyGlobalGocronParametersToMatrix(gocronParametersTag* parameters);
   int** getObjexSequenceFromFlatSequence(int* flat, int length, int* count);
   int* getFlatSequenceFromObjexSequence(int** objex, int count, int* length);
   // One preprocessing level forward or back on a container; a new container (delete with
@@ -199,6 +207,12 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // submatrix, with the keep-symbols flag the profile gives it (0 or 1). Only the full level's
   // information record has that flag; the medium level ignores it.
   virtual void setProfileKeepSymbols(int keep);
+  // Learning calls this after each phrase write of a training run (not after the post-writes of
+  // preceding phrases): the phrase of `items` items from item `start` of the preprocessed sequence
+  // (itemCount items) ends at block position `position`. Phrases are written shortest first, so
+  // every run begins with the call for (0, 1). The full level attaches symbols to whole words here.
+  virtual void afterPhraseWrite(const int* /*processed*/, int /*itemCount*/, int /*start*/, int /*items*/,
+                                int /*position*/) {}
 
   // The medium write begun below the element of the vector's first startDepth values (see
   // writePathFrom); *position receives the element's position.

@@ -2,7 +2,7 @@
 //
 // Types: 0 none; 1 ... 999 differences of that order; 1000 text normalisation; 1001 identity
 // recoding; 1002 ... 1004 MIDI intervals and positions within the bar (with rest items);
-// 1010 ... 1020 number codes (not available in this build: the conversions report it and fail).
+// 1010 ... 1020 number codes (ocron codes, Gödel numbers and prime counting; coordinate dimension 1).
 // The restore count of a type is the number of original items that the inversion of one item
 // needs before it.
 #pragma once

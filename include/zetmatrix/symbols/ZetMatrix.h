@@ -16,6 +16,8 @@
 // Not thread-safe: a matrix is used from one thread at a time.
 #pragma once
 
+#include <vector>
+
 #include "zetmatrix/export.h"
 #include "zetmatrix/model/ZetMatrixMedium.h"
 #include "zetmatrix/symbols/ZetMatrixElement.h"
@@ -78,11 +80,76 @@ class ZET_EXPORT ZetMatrix : public ZetMatrixMedium {
 
 #include "zetmatrix/symbols/music_corpus_full_methods.inc"
 
+  // ======== the hierarchy: learning and expansion across levels (ZetMatrix_hierarchy*.cpp) ========
+  // Every operation acts on the current submatrix and makes it current again before it returns, on
+  // every path. Returned arrays are new heap arrays the caller frees with s_Free; null on failure
+  // (with every count 0). A word is a maximal run of items that are not separators (values up to 32,
+  // and 160); the line-feed symbol 10 stands between words for one or more line feeds.
+
+  // ---- learning text with symbols ----
+  using ZetMatrixMedium::updateMatrixWithCombinedSequence;
+  // The medium training run; every phrase that is exactly one word (by the markers) receives a
+  // symbol when it is written. symbolMarkers null: the markers of the preprocessed sequence (text
+  // submatrices only). REQUIRES: a given marker array holds one entry per item of the preprocessed
+  // sequence.
+  int updateMatrixWithCombinedSequence(int* sequence, int length, int matrixType, int coordinateDimension,
+                                       int preProcessingType, int allowLargeIndices, int* symbolMarkers);
+  // One entry per item: bit 0 marks the first, bit 1 the last item of a word. Text submatrices
+  // (matrix type 3) only; *numberOfWords receives the number of words. Cost O(length).
+  int* getSymbolMarkersFromPreProcessedCombinedSequence(int* sequence, int length, int* numberOfWords);
+
+  // ---- segmentation into symbols ----
+  // Longest match from left to right over the preprocessed sequence: the symbol IDs (or the handles
+  // of the symbol-carrying elements) of the longest known symbols; positions no symbol starts at
+  // are skipped. Cost O(length x longest stored phrase).
+  int* getSymbolsFromAnyLongSequence(int* original, int length, int* numberOfSymbols);
+  int* getSymbolHandlesFromAnyLongSequence(int* original, int length, int* numberOfSymbols);
+  // Word segmentation of text: one symbol (handle) per known word, the line-feed entry (10; handle
+  // variant 0) before a word that follows line feeds. numberOfSymbols counts every entry,
+  // numberOfPredefinedSymbols the line-feed entries, numberOfUnknownSymbols the words without a
+  // symbol (they are skipped). Any count pointer may be null.
+  int* getSymbolsFromLongANSISequence(int* original, int length, int* numberOfSymbols, int* numberOfUnknownSymbols,
+                                      int* numberOfPredefinedSymbols);
+  int* getSymbolHandlesFromLongANSISequence(int* original, int length, int* numberOfSymbols,
+                                            int* numberOfUnknownSymbols, int* numberOfPredefinedSymbols);
+  // By matrix type: none for type 1, word segmentation for type 3, longest match otherwise.
+  int* getNextLevelSymbolsFromOriginalObjects(int* original, int length, int* numberOfSymbols,
+                                              int* numberOfUnknownSymbols, int* numberOfPredefinedSymbols);
+  int* getNextLevelSymbolHandlesFromOriginalObjects(int* original, int length, int* numberOfSymbols,
+                                                    int* numberOfUnknownSymbols, int* numberOfPredefinedSymbols);
+
+  // ---- the symbol level ----
+  // Segments the original sequence of the current (basic) submatrix into symbols, learns the symbol
+  // sequence into the symbol submatrix one level up (created and linked on first use) and points
+  // every symbol entry's downlink at its phrase end. The result of that learning (1 after the
+  // downlinks were set), or 0.
+  int updateMatrixFromBasicLevel(int* original, int length);
+  // The kernel of the current submatrix from the original sequence and, with mode 1, the kernels of
+  // the levels above it from the same sequence segmented level by level. The kernel original length
+  // of the last level initialised, a kernel reset's result, or -1.
+  int initializeKernelSequenceWithOriginalSequence(int* original, int length, int mode);
+
+  // ---- expansion ----
+  // The index vector (all integers of the phrase) that symbolID of the current submatrix stands for
+  // in the submatrix one level down; *length its length in integers. Null (length 0) for an illegal
+  // level-down ID or a symbol without a valid downlink.
+  int* createPreviousLevelElementsFromOriginalSymbol(int symbolID, int* length);
+  // The same phrase as one objex block: numberOfObjexs item pointers followed by the items' values
+  // (coordinate dimension of the level-down submatrix each); the caller frees the block with one
+  // s_Free.
+  int** createPreviousLevelObjexsFromOriginalSymbol(int symbolID, int* numberOfObjexs);
+  using ZetMatrixMedium::dbPrintSuccessorObjex;
+  // Prints a generated item at debug level 0; at the symbol level the phrase its symbol stands for
+  // (with printSymbolID 1 preceded by "(ID:) "). Returns 0.
+  int dbPrintSuccessorObjex(int* objex, int printSymbolID);
+
  protected:
   ZetMatrixBaseInfo* newMatrixInfo() const override;
   void beforeFieldMemberMoves(int position, int offset) override;
   // The profiles give the current submatrix's record their keep-symbols flag.
   void setProfileKeepSymbols(int keep) override { setKeepSymbolsWhenRemoveOverdeterminedElements(keep); }
+  // Gives a phrase that is exactly one word its symbol while text is learned.
+  void afterPhraseWrite(const int* processed, int itemCount, int start, int items, int position) override;
 
  private:
   // Gives the element at position a symbol as symbolFlag asks (the symbol step of the write).
@@ -90,6 +157,13 @@ class ZET_EXPORT ZetMatrix : public ZetMatrixMedium {
   // The submatrix (root position) that the element at position hangs from; -1 when the parent
   // chain is broken.
   int submatrixOf(int position) const;
+
+  // Word markers of the training run in progress (bit 0 first, bit 1 last item of a word) and, per
+  // item, the position of the next marked item after it; filled at the run's first phrase write.
+  // Empty when the run attaches no symbols.
+  std::vector<int> _learningMarkers;
+  std::vector<int> _nextMarkedItem;
+  const int* _givenMarkers = nullptr;  // the caller's markers during updateMatrixWithCombinedSequence
 };
 
 // Factories of the full level: header of matrix info type 2, a cleared full-level root element and
