@@ -28,6 +28,7 @@
 #include "zetmatrix/model/model_methods.def"
 #include "zetmatrix/model/profile_methods.def"
 #include "zetmatrix/symbols/symbol_methods.def"
+#include "zetmatrix/corpus/text_corpus_flat.def"
 #include "zetmatrix/storage/info_forwarding.def"
 #include "zetmatrix/storage/header_forwarding.def"
 #undef ZET_METHOD

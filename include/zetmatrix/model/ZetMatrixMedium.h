@@ -190,6 +190,8 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   void showBasicProperties();
   // ======== end of matrix type profiles ========
 
+#include "zetmatrix/corpus/text_corpus_methods.inc"
+
  protected:
   explicit ZetMatrixMedium(size_t elementSize);
   ZetMatrixBaseInfo* newMatrixInfo() const override;

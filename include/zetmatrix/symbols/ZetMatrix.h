@@ -76,6 +76,8 @@ class ZET_EXPORT ZetMatrix : public ZetMatrixMedium {
   // %d) " when its element carries a symbol.
   void printIndexVector(int* indexVector, int length, int minimumDebugLevel);
 
+#include "zetmatrix/corpus/text_corpus_full_methods.inc"
+
  protected:
   ZetMatrixBaseInfo* newMatrixInfo() const override;
   void beforeFieldMemberMoves(int position, int offset) override;
