@@ -34,7 +34,7 @@ void learnAndGenerate(Matrix* m, const std::string& input, const std::string& ou
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0 || size > 16384) return 0;
+  if (size == 0 || size > 4096) return 0;  // bounded: each run learns at two levels
   zetSetGlobalDebugLevel(-1);
   static const std::string input = "/tmp/fuzz_text_in_" + std::to_string(getpid()) + ".txt";
   static const std::string output = "/tmp/fuzz_text_out_" + std::to_string(getpid()) + ".txt";

@@ -73,7 +73,8 @@ inline Snapshot snapshotOf(ZetMatrixMedium* m) {
       at += block[at]->_offsetToElementInPrevDimension;
     }
     auto* e = static_cast<ZetMatrixMediumElement*>(block[p]);
-    snapshot[{at, path}] = {e->_writeCount, e->_value, e->_writeCountWithSuccessor, e->_writeCountWithoutPredecessor};
+    const long long value = e->getValue();  // records are packed: no reference to the field
+    snapshot[{at, path}] = {e->getWriteCount(), value, e->getWriteCountWithSuccessor(), e->getWriteCountWithoutPredecessor()};
   }
   return snapshot;
 }
