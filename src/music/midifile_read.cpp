@@ -184,9 +184,13 @@ bool readTrackHeader(_MIDIFILEInStruct* in) {
   return true;
 }
 
+// True when the current chunk's declared end lies within the file (a chunk that claims more is
+// read up to its End of Track, and its `chunkLeft` only counts down from kNoChunkLimit).
+bool chunkEndInFile(const _MIDIFILEInStruct* in) { return in->chunkLeft > 0 && in->chunkLeft <= bytesLeft(in); }
+
 // Moves to the end of the current chunk: bytes after its End of Track are skipped.
 bool skipRestOfChunk(_MIDIFILEInStruct* in) {
-  if (in->chunkLeft == kNoChunkLimit || in->chunkLeft <= 0) return true;
+  if (!chunkEndInFile(in)) return true;
   dbPrintf(2, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: %ld bytes after End of Track skipped\n",
            in->trackIndex, offsetOf(in), in->chunkLeft);
   if (fseek(in->file, in->chunkLeft, SEEK_CUR) != 0) {
@@ -222,7 +226,6 @@ bool readDelta(_MIDIFILEInStruct* in) {
   return true;
 }
 
-// Reads exactly n bytes to data + offset; false on a short read.
 // Reads exactly n bytes of the current chunk to `to` (n was checked with lengthFits).
 bool readBytes(_MIDIFILEInStruct* in, unsigned char* to, long n) {
   if (n <= 0) return true;
@@ -504,7 +507,7 @@ int endChunkWithoutEndOfTrack(_MIDIFILEInStruct* in) {
            "it is taken as ended there\n", in->trackIndex, offsetOf(in),
            in->chunkCut ? "inside an event, which is dropped, " : "");
   in->chunkCut = 0;
-  if (in->chunkLeft > 0 && fseek(in->file, in->chunkLeft, SEEK_CUR) != 0) {
+  if (chunkEndInFile(in) && fseek(in->file, in->chunkLeft, SEEK_CUR) != 0) {
     fail(in, "cannot skip to the end of the chunk");
     return 0;
   }

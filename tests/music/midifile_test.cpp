@@ -344,13 +344,23 @@ TEST(MidiFileReader, EveryChunkEndsAtItsDeclaredLengthAtTheLatest) {
 }
 
 TEST(MidiFileReader, AChunkClaimingMoreThanTheFileHoldsIsReadAsFarAsItGoes) {
-  Bytes file = smf(1, 96, {{0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0}});
-  file[21] = 0x40;  // the only chunk claims 64 bytes, the file holds 8
+  // Chunk 0 claims 64 bytes, more than the rest of the file: it is read up to its End of Track,
+  // and the chunk right after that is still found. The last chunk, claiming 64 too, has no End of
+  // Track: it is read to the end of the file.
+  Bytes file = smf(1, 96, {{0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00},
+                           {0x00, 0x91, 62, 100, 0x10, 0x81, 62, 0}});
+  file[21] = 0x40;
+  file[41] = 0x40;
   CapturedOutput out(0);
   ReadResult r = readAll(file);
-  ASSERT_EQ(r.events.size(), 2u);
+  const std::string text = out.take();
+  ASSERT_EQ(r.events.size(), 5u);
   EXPECT_EQ(r.events[1].data, (Bytes{0x80, 60, 0}));
-  EXPECT_NE(out.take().find("track chunk 0 claims 64 bytes but the file holds 8 more"), std::string::npos);
+  EXPECT_EQ(r.events[2].data, (Bytes{0x2F, 0x00, 0x01}));
+  EXPECT_EQ(r.events[4].data, (Bytes{0x81, 62, 0}));
+  EXPECT_EQ(r.events[4].track, 1);
+  EXPECT_NE(text.find("track chunk 0 claims 64 bytes but the file holds 28 more"), std::string::npos) << text;
+  EXPECT_NE(text.find("track chunk 1 claims 64 bytes but the file holds 8 more"), std::string::npos) << text;
 }
 
 TEST(MidiFileReader, RunningStatusStartsAfreshInEveryChunk) {
