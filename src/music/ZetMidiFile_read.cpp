@@ -177,7 +177,7 @@ int ZetMidiFile::readEventsFromFileWithPath(ZetMidiTrackList* trackList, const c
   }
   short format = 0, tracks = 0;
   if (!MIDIFILEReadPreamble(in, &format, &tracks)) {
-    dbPrintf(0, "MIDIFILEReadPreamble(failed)");
+    dbPrintf(0, "MIDIFILEReadPreamble(failed)\n");
     MIDIFILEEndReading(in);
     fclose(file);
     return 0;
@@ -225,7 +225,13 @@ int ZetMidiFile::readEventsFromFileWithPath(ZetMidiTrackList* trackList, const c
   if (outcome == 1 && !feof(file) && ferror(file) == 0) {
     // Reading ended before the end of the file: damage or a chunk that is not a track.
     long position = ftell(file);
-    if (position >= 0 && position < in->fileSize) outcome = -1;
+    if (position >= 0 && position < in->fileSize) {
+      outcome = -1;
+      // The reader says why for every stop it detects; this covers any other way to stop early.
+      if (!in->stopReported)
+        dbPrintf(0, "readEventsFromFileWithPath: reading stopped in track chunk %d at byte offset %ld of %ld\n",
+                 in->trackIndex, position, in->fileSize);
+    }
   }
   MIDIFILEEndReading(in);
   fclose(file);

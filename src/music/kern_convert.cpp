@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "music/kern_reader.h"
 #include "zetmatrix/frame/debug.h"
@@ -111,23 +112,28 @@ class KernConverter {
   explicit KernConverter(ZetKernObjectTrack* track) : _track(track) {}
 
   int run(FILE* file) {
-    char line[kKernConvertLineBuffer];
+    // One buffer per pass for the record and one for its untouched copy (the tokens are cut out
+    // of the record in place; the copy is printed with a timing error).
+    std::vector<char> buffer(2 * (kKernMaxRecordLength + 1));
+    char* line = buffer.data();
+    _record = line + kKernMaxRecordLength + 1;
     KernLine status;
     bool complete = true;
-    while (complete && (status = zetReadKernLine(file, line, sizeof line)) != KernLine::kEnd) {
+    while (complete && (status = zetReadKernLine(file, line, kKernMaxRecordLength + 1)) != KernLine::kEnd) {
       _line++;
       if (status == KernLine::kTooLong) {
         dbPrintf(0, "KERN Module: line %d is longer than %d characters; reading stops.\n", _line,
-                 kKernConvertLineBuffer - 1);
+                 kKernMaxRecordLength);
         complete = false;
       } else if (line[0] == '!') {
         ZetKernObject* o = newObject(ZetKernComment);
         complete = o != nullptr && (o->setBuffer(line) || outOfMemory());
       } else if (line[0] != 0) {
-        memcpy(_record, line, sizeof line);  // the tokens are cut out of `line` in place
+        memcpy(_record, line, strlen(line) + 1);
         complete = splitRecord(line) && (_tokens[0][0] == '*' ? interpretationRecord() : dataRecord());
       }
     }
+    _record = nullptr;
     finish();
     return complete ? 1 : -1;
   }
@@ -471,7 +477,7 @@ class KernConverter {
 
   ZetKernObjectTrack* _track;
   int _line = 0;
-  char _record[kKernConvertLineBuffer] = {};
+  char* _record = nullptr;  // the current record as read, valid during run()
   int _time = kQuantaPerQuarter;
   int _step = 0;
   int _tokenCount = 0;

@@ -5,10 +5,9 @@
 
 #include "zetmatrix/music/ZetKern.h"
 
-// Limits of the reader. A record longer than a line buffer, more spines than kKernMaxSpines or a
-// token longer than kKernMaxTokenLength stop the pass that meets them with a message.
-inline constexpr int kKernSyntaxLineBuffer = 1024;
-inline constexpr int kKernConvertLineBuffer = 960;
+// Limits of the reader. A record longer than kKernMaxRecordLength, more spines than kKernMaxSpines
+// or a token longer than kKernMaxTokenLength stop the pass that meets them with a message.
+inline constexpr int kKernMaxRecordLength = 65536;  // bytes of one record without its line end
 inline constexpr int kKernMaxSpines = 60;
 inline constexpr int kKernMaxTokenLength = 120;
 

@@ -1,8 +1,15 @@
 // The Humdrum syntax pass. It follows the spine structure record by record and prints the
 // numbered ERROR and WARNING messages; each message is followed by the line it refers to. Only the
 // structural errors (empty records, leading, trailing or consecutive tabs, spines left open at the
-// end) are counted: they make the file unreadable for the conversion pass.
+// end, records or spine counts beyond the reader's limits) are counted: they make the file
+// unreadable for the conversion pass.
+//
+// Every rule is tested on its own, so one record may get several messages. A faulty record still
+// takes part in the spine structure as far as it can (its non-empty tokens are its spines), and a
+// record with the wrong number of spines sets the count for the records after it, so that one
+// wrong record is reported once rather than making every later record wrong.
 #include <cstring>
+#include <vector>
 
 #include "music/kern_reader.h"
 #include "zetmatrix/frame/debug.h"
@@ -61,18 +68,20 @@ bool isSpinePath(const char* token) {
 class SyntaxChecker {
  public:
   int run(FILE* file) {
-    char line[kKernSyntaxLineBuffer];
+    std::vector<char> buffer(kKernMaxRecordLength + 1);
+    char* line = buffer.data();
     KernLine status;
-    while ((status = zetReadKernLine(file, line, sizeof line)) != KernLine::kEnd) {
+    while ((status = zetReadKernLine(file, line, kKernMaxRecordLength + 1)) != KernLine::kEnd) {
       _lineNumber++;
       if (status == KernLine::kTooLong) {
-        dbPrintf(0, "humdrum: record longer than %d characters\n", kKernSyntaxLineBuffer - 1);
+        dbPrintf(0, "humdrum: ERROR: Record longer than %d characters", kKernMaxRecordLength);
         countedError();
         continue;
       }
       checkRecord(line);
     }
-    if (_spineCount > 0) {
+    if (_spineCount > 0 && !_spineLimitExceeded) {
+      _lineNumber++;  // the spines are missing their terminators after the last line
       report(kError14);
       _counted++;
     }
@@ -96,43 +105,66 @@ class SyntaxChecker {
       countedError();
       return;
     }
+    char* body = line;
     if (line[0] == '\t') {
       dbPrintf(0, "humdrum: ERROR 3: Leading tab");
       countedError();
-      return;
+      while (*body == '\t') body++;
     }
-    if (startsWith(line, "!!")) return;  // global comments are free text
+    if (startsWith(body, "!!")) return;  // global comments are free text
     const size_t length = strlen(line);
     if (line[length - 1] == '\t') {
       dbPrintf(0, "humdrum: ERROR 4: Trailing tab");
       countedError();
-      return;
     }
     if (strstr(line, "\t\t") != nullptr) {
       dbPrintf(0, "humdrum: ERROR 5: Consecutive tabs");
       countedError();
-      return;
     }
-    _tokenCount = 0;
-    for (char* t = line;;) {
-      if (_tokenCount == kKernMaxSpines) {
-        dbPrintf(0, "humdrum: more than %d spines in a record", kKernMaxSpines);
-        countedError();
-        return;
-      }
-      _tokens[_tokenCount++] = t;
-      char* tab = strchr(t, '\t');
-      if (tab == nullptr) break;
-      *tab = 0;
-      t = tab + 1;
-    }
+    if (_spineLimitExceeded) return;  // the spine structure is no longer known
+    if (!splitTokens(body) || _tokenCount == 0) return;
     if (_tokens[0][0] == '!') checkLocalComment();
     else if (_tokens[0][0] == '*') checkInterpretation();
     else checkData();
   }
 
+  // Cuts the record into its non-empty tab-separated tokens. False (with the message, counted)
+  // when there are more than the reader can follow.
+  bool splitTokens(char* body) {
+    _tokenCount = 0;
+    for (char* t = body; *t != 0;) {
+      char* tab = strchr(t, '\t');
+      if (tab != nullptr) *tab = 0;
+      if (*t != 0) {
+        if (_tokenCount == kKernMaxSpines) return spineLimitExceeded();
+        _tokens[_tokenCount++] = t;
+      }
+      if (tab == nullptr) break;
+      t = tab + 1;
+    }
+    return true;
+  }
+
+  // Beyond kKernMaxSpines the spines cannot be followed: said once, counted, and the spine
+  // structure of the rest of the file is not checked (so no follow-up errors come from it).
+  bool spineLimitExceeded() {
+    dbPrintf(0, "humdrum: ERROR: More than %d spines; the spine structure is not checked further", kKernMaxSpines);
+    countedError();
+    _spineLimitExceeded = true;
+    return false;
+  }
+
+  // A record after an add-spine indicator that is not the expected exclusive interpretation
+  // record: ERROR 1, once, and the added spines are no longer waited for.
+  void endPendingAdds(bool report1) {
+    if (_pendingAdds == 0) return;
+    if (report1) report(kError1);
+    for (int i = 0; i < kKernMaxSpines; i++) _awaitsExclusive[i] = false;
+    _pendingAdds = 0;
+  }
+
   void checkLocalComment() {
-    if (_pendingAdds > 0) report(kError1);
+    endPendingAdds(true);
     if (!_started) report(kError9);
     else if (_tokenCount != _spineCount) report(kError10);
     for (int i = 0; i < _tokenCount; i++) {
@@ -151,17 +183,20 @@ class SyntaxChecker {
       return;
     }
     if (_tokenCount != _spineCount) {
+      // The record's own count is taken from here on; spines it adds have no interpretation yet.
       report(kError8);
-      return;
+      for (int i = _spineCount; i < _tokenCount; i++) {
+        _exclusive[i][0] = 0;
+        _awaitsExclusive[i] = false;
+      }
+      _spineCount = _tokenCount;
     }
     if (_pendingAdds > 0) {
       // Each spine added by "*+" must now get its exclusive interpretation.
-      for (int i = 0; i < _spineCount; i++) {
-        if (!_awaitsExclusive[i]) continue;
-        if (!startsWith(_tokens[i], "**")) report(kError1);
-        _awaitsExclusive[i] = false;
-      }
-      _pendingAdds = 0;
+      bool missing = false;
+      for (int i = 0; i < _spineCount; i++)
+        if (_awaitsExclusive[i] && !startsWith(_tokens[i], "**")) missing = true;
+      endPendingAdds(missing);
     }
     int paths = 0, keywords = 0;
     for (int i = 0; i < _tokenCount; i++) {
@@ -178,9 +213,9 @@ class SyntaxChecker {
 
   void checkFirstExclusive() {
     for (int i = 0; i < _tokenCount; i++) {
+      if (strcmp(_tokens[i], "*") == 0) report(kError15);
+      if (!startsWith(_tokens[i], "**")) report(kError17);
       if (isSpinePath(_tokens[i])) report(kError16);
-      else if (strcmp(_tokens[i], "*") == 0) report(kError15);
-      else if (!startsWith(_tokens[i], "**")) report(kError17);
     }
     _started = true;
     _spineCount = _tokenCount;
@@ -220,8 +255,7 @@ class SyntaxChecker {
         }
       }
       if (n + 2 > kKernMaxSpines) {
-        dbPrintf(0, "humdrum: more than %d spines after spine-path changes", kKernMaxSpines);
-        countedError();
+        spineLimitExceeded();
         return;
       }
       strcpy(next[n].exclusive, _exclusive[i]);
@@ -252,7 +286,7 @@ class SyntaxChecker {
   }
 
   void checkData() {
-    if (_pendingAdds > 0) report(kError1);
+    endPendingAdds(true);
     if (!_started || _spineCount == 0) {
       report(kError12);
       return;
@@ -313,6 +347,7 @@ class SyntaxChecker {
   bool _started = false;
   int _spineCount = 0;
   int _pendingAdds = 0;
+  bool _spineLimitExceeded = false;
   int _tokenCount = 0;
   char* _tokens[kKernMaxSpines];
   char _exclusive[kKernMaxSpines][kKernMaxTokenLength + 1] = {};

@@ -2,9 +2,18 @@
 //
 // The reader trusts nothing it reads: every length is checked against the bytes left in the file
 // before anything is allocated or read, a variable-length quantity may have at most 4 bytes, and
-// tick times may not leave the int range. Each such fault prints one level-0 message and ends the
-// reading (the call returns 0), so callers keep every event delivered before it.
+// tick times may not leave the int range. Each such fault prints one level-0 message naming the
+// track chunk and the byte offset and ends the reading (the call returns 0), so callers keep every
+// event delivered before it.
+//
+// Track chunks are bounded by their declared length whenever the file holds that many bytes: the
+// bytes of one chunk are never read as events of another. Every byte an event consumes is counted
+// off `chunkLeft`; a read that would cross the chunk's end sets `chunkCut` instead. A chunk ends at
+// its End of Track (bytes after it are skipped) or at its declared end, whichever comes first, and
+// each chunk starts without running status. A chunk that claims more than the file holds is read
+// as far as it goes, up to its End of Track.
 #include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,12 +26,41 @@ constexpr int kInitialBufferSize = 6;
 constexpr int kMaxVlqBytes = 4;
 // Used as "bytes left" when the file cannot tell its size (a pipe): lengths above it are refused.
 constexpr long kUnknownSizeLimit = 1L << 24;
+// chunkLeft of a chunk whose declared length runs past the end of the file: read what is there.
+constexpr long kNoChunkLimit = LONG_MAX;
 
 long bytesLeft(const _MIDIFILEInStruct* in) {
   if (in->fileSize < 0) return kUnknownSizeLimit;
   long position = ftell(in->file);
   if (position < 0 || position > in->fileSize) return 0;
   return in->fileSize - position;
+}
+
+long offsetOf(const _MIDIFILEInStruct* in) { return ftell(in->file); }
+
+// Prints one level-0 line saying where and why reading stops; every failure goes through here.
+void fail(_MIDIFILEInStruct* in, const char* what, ...) ZET_PRINTF_FORMAT(2, 3);
+void fail(_MIDIFILEInStruct* in, const char* what, ...) {
+  char reason[256];
+  va_list args;
+  va_start(args, what);
+  vsnprintf(reason, sizeof reason, what, args);
+  va_end(args);
+  dbPrintf(0, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: %s; reading stops\n", in->trackIndex,
+           offsetOf(in), reason);
+  in->stopReported = 1;
+}
+
+// One byte of the current chunk; EOF at the end of the file, and EOF with `chunkCut` set at the
+// chunk's declared end.
+int readByte(_MIDIFILEInStruct* in) {
+  if (in->chunkLeft <= 0) {
+    in->chunkCut = 1;
+    return EOF;
+  }
+  const int c = getc(in->file);
+  if (c != EOF) in->chunkLeft--;
+  return c;
 }
 
 // Reads n big-endian bytes into an unsigned value; false on a short read.
@@ -39,10 +77,10 @@ bool readBigEndian(FILE* file, int n, unsigned long* value) {
 
 enum class VlqResult { kOk, kEndOfFile, kTooLong };
 
-VlqResult readVlq(FILE* file, int* value) {
+VlqResult readVlq(_MIDIFILEInStruct* in, int* value) {
   int v = 0;
   for (int i = 0; i < kMaxVlqBytes; i++) {
-    int c = getc(file);
+    int c = readByte(in);
     if (c == EOF) return VlqResult::kEndOfFile;
     v = (v << 7) | (c & 0x7F);
     if ((c & 0x80) == 0) {
@@ -55,12 +93,11 @@ VlqResult readVlq(FILE* file, int* value) {
 
 // Reads a VLQ that must be present; prints why when it is not. `what` names the quantity.
 bool readRequiredVlq(_MIDIFILEInStruct* in, const char* what, int* value) {
-  switch (readVlq(in->file, value)) {
+  switch (readVlq(in, value)) {
     case VlqResult::kOk:
       return true;
     case VlqResult::kTooLong:
-      dbPrintf(0, "MIDIFILEReadEvent: %s is a variable-length quantity of more than 4 bytes (track %d); reading stops\n",
-               what, in->trackIndex);
+      fail(in, "%s is a variable-length quantity of more than 4 bytes", what);
       return false;
     case VlqResult::kEndOfFile:
       break;
@@ -74,7 +111,7 @@ bool ensureBuffer(_MIDIFILEInStruct* in, long size) {
   if (size > INT_MAX) return false;
   void* grown = realloc(in->read->data, static_cast<size_t>(size));
   if (grown == nullptr) {
-    dbPrintf(0, "MIDIFILEReadEvent: out of memory for an event of %ld bytes; reading stops\n", size);
+    fail(in, "out of memory for an event of %ld bytes", size);
     return false;
   }
   in->read->data = static_cast<unsigned char*>(grown);
@@ -82,15 +119,26 @@ bool ensureBuffer(_MIDIFILEInStruct* in, long size) {
   return true;
 }
 
-// A length read from the file must fit into what is left of it.
+// A length read from the file must fit into what is left of the file and of the chunk. Past the
+// file's end reading stops; past the chunk's end the event is cut off (`chunkCut`, the chunk ends
+// there).
 bool lengthFits(_MIDIFILEInStruct* in, long length, const char* what) {
-  if (length <= bytesLeft(in)) return true;
-  dbPrintf(0, "MIDIFILEReadEvent: %s of length %ld runs past the end of the file (track %d); reading stops\n",
-           what, length, in->trackIndex);
+  if (length > bytesLeft(in)) {
+    fail(in, "%s of length %ld runs past the end of the file", what, length);
+    return false;
+  }
+  if (length <= in->chunkLeft) return true;
+  in->chunkCut = 1;
   return false;
 }
 
-bool skipBytes(FILE* file, long n) { return n <= 0 || fseek(file, n, SEEK_CUR) == 0; }
+// Skips n bytes of the current chunk (n was checked with lengthFits).
+bool skipBytes(_MIDIFILEInStruct* in, long n) {
+  if (n <= 0) return true;
+  if (fseek(in->file, n, SEEK_CUR) != 0) return false;
+  in->chunkLeft -= n;
+  return true;
+}
 
 int quantaForTicks(const _MIDIFILEInStruct* in) {
   double t = static_cast<double>(in->tickTime) * in->quantaPerTick + 0.5;
@@ -103,20 +151,67 @@ void recomputeQuantaPerTick(_MIDIFILEInStruct* in) {
     in->quantaPerTick = 60000000.0 / in->tempo / (static_cast<double>(in->quantumSize) * in->division);
 }
 
-// The internal "next track header" step: exactly "MTrk" and a 4-byte length.
+// The internal "next track header" step: exactly "MTrk" and a 4-byte length. The clean end of
+// the file is no failure; any other bytes there are reported.
 bool readTrackHeader(_MIDIFILEInStruct* in) {
-  char tag[4];
-  if (fread(tag, 1, 4, in->file) != 4 || memcmp(tag, "MTrk", 4) != 0) return false;
+  const long offset = offsetOf(in);
+  unsigned char tag[4];
+  const size_t got = fread(tag, 1, 4, in->file);
   unsigned long length = 0;
-  if (!readBigEndian(in->file, 4, &length)) return false;
+  if (got == 0 && feof(in->file)) return false;
+  if (got != 4 || memcmp(tag, "MTrk", 4) != 0 || !readBigEndian(in->file, 4, &length)) {
+    char shown[24] = "";
+    for (size_t i = 0; i < got; i++) snprintf(shown + 3 * i, sizeof shown - 3 * i, " %02X", tag[i]);
+    dbPrintf(0, "MIDIFILEReadEvent: after track chunk %d, byte offset %ld: no track chunk header (bytes%s%s); "
+             "reading stops\n", in->trackIndex, offset, got > 0 ? shown : " none", got == 4 ? "" : ", file ends");
+    in->stopReported = 1;
+    return false;
+  }
   in->trackIndex++;
   in->tickTime = 0;
-  // The events are read up to End of Track whatever the chunk claims; a chunk that claims more
-  // than the file holds is reported but read as far as it goes.
-  if (in->fileSize >= 0 && static_cast<long long>(length) > bytesLeft(in))
+  in->runningStatus = 0;  // running status never carries over from the previous chunk
+  in->chunkCut = 0;
+  if (in->fileSize < 0) {
+    in->chunkLeft = static_cast<long>(length);
+  } else if (static_cast<long long>(length) <= bytesLeft(in)) {
+    in->chunkLeft = static_cast<long>(length);
+  } else {
+    // Read up to End of Track or the end of the file, whichever comes first.
     dbPrintf(0, "MIDIFILEReadEvent: track chunk %d claims %lu bytes but the file holds %ld more\n",
              in->trackIndex, length, bytesLeft(in));
+    in->chunkLeft = kNoChunkLimit;
+  }
   return true;
+}
+
+// True when the current chunk's declared end lies within the file (a chunk that claims more is
+// read up to its End of Track, and its `chunkLeft` only counts down from kNoChunkLimit).
+bool chunkEndInFile(const _MIDIFILEInStruct* in) { return in->chunkLeft > 0 && in->chunkLeft <= bytesLeft(in); }
+
+// Moves to the end of the current chunk: bytes after its End of Track are skipped.
+bool skipRestOfChunk(_MIDIFILEInStruct* in) {
+  if (!chunkEndInFile(in)) return true;
+  dbPrintf(2, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: %ld bytes after End of Track skipped\n",
+           in->trackIndex, offsetOf(in), in->chunkLeft);
+  if (fseek(in->file, in->chunkLeft, SEEK_CUR) != 0) {
+    fail(in, "cannot skip to the end of the chunk");
+    return false;
+  }
+  in->chunkLeft = 0;
+  return true;
+}
+
+// Reports the move into the next chunk the way End of Track does: 0x2F and the new track index.
+int reportTrackChange(_MIDIFILEInStruct* in, int time) {
+  if (!readTrackHeader(in)) return 0;
+  _MIDIFILEReadStruct* r = in->read;
+  r->isMeta = 1;
+  r->time = time;
+  r->data[0] = 0x2F;
+  r->data[1] = static_cast<unsigned char>((in->trackIndex >> 8) & 0xFF);
+  r->data[2] = static_cast<unsigned char>(in->trackIndex & 0xFF);
+  r->count = 3;
+  return 1;
 }
 
 // Reads a delta time and advances the track's tick time.
@@ -124,24 +219,28 @@ bool readDelta(_MIDIFILEInStruct* in) {
   int delta = 0;
   if (!readRequiredVlq(in, "delta time", &delta)) return false;
   if (delta > INT_MAX - in->tickTime) {
-    dbPrintf(0, "MIDIFILEReadEvent: tick time overflows in track %d; reading stops\n", in->trackIndex);
+    fail(in, "tick time overflows");
     return false;
   }
   in->tickTime += delta;
   return true;
 }
 
-// Reads exactly n bytes to data + offset; false on a short read.
-bool readBlock(_MIDIFILEInStruct* in, int offset, long n) {
+// Reads exactly n bytes of the current chunk to `to` (n was checked with lengthFits).
+bool readBytes(_MIDIFILEInStruct* in, unsigned char* to, long n) {
   if (n <= 0) return true;
-  return fread(in->read->data + offset, 1, static_cast<size_t>(n), in->file) == static_cast<size_t>(n);
+  const size_t got = fread(to, 1, static_cast<size_t>(n), in->file);
+  in->chunkLeft -= static_cast<long>(got);
+  return got == static_cast<size_t>(n);
 }
+
+bool readBlock(_MIDIFILEInStruct* in, int offset, long n) { return readBytes(in, in->read->data + offset, n); }
 
 int readMetaEvent(_MIDIFILEInStruct* in, int time) {
   _MIDIFILEReadStruct* r = in->read;
   r->isMeta = 1;
   r->time = time;
-  int type = getc(in->file);
+  int type = readByte(in);
   if (type == EOF) return 0;
   int length = 0;
   if (!readRequiredVlq(in, "meta event length", &length)) return 0;
@@ -162,12 +261,8 @@ int readMetaEvent(_MIDIFILEInStruct* in, int time) {
     default: break;
   }
   if (type == 0x2F) {
-    if (!skipBytes(in->file, length)) return 0;
-    if (!readTrackHeader(in)) return 0;
-    d[1] = static_cast<unsigned char>((in->trackIndex >> 8) & 0xFF);
-    d[2] = static_cast<unsigned char>(in->trackIndex & 0xFF);
-    r->count = 3;
-    return 1;
+    if (!skipBytes(in, length) || !skipRestOfChunk(in)) return 0;
+    return reportTrackChange(in, time);
   }
   if (fixed == 0) {  // text kinds, escape and unknown kinds: the whole payload and a terminator
     if (!readBlock(in, 1, length)) return 0;
@@ -178,11 +273,11 @@ int readMetaEvent(_MIDIFILEInStruct* in, int time) {
   }
   unsigned char payload[5] = {0, 0, 0, 0, 0};
   int got = length < fixed ? length : fixed;
-  if (fread(payload, 1, static_cast<size_t>(got), in->file) != static_cast<size_t>(got)) return 0;
+  if (!readBytes(in, payload, got)) return 0;
   if (got < fixed)
     dbPrintf(1, "MIDIFILEReadEvent: meta event 0x%02X has %d bytes instead of %d; padded with zeros\n",
              type, length, fixed);
-  if (!skipBytes(in->file, length - got)) return 0;
+  if (!skipBytes(in, length - got)) return 0;
 
   if (type == 0x51) {
     long micros = (static_cast<long>(payload[0]) << 16) | (payload[1] << 8) | payload[2];
@@ -190,8 +285,8 @@ int readMetaEvent(_MIDIFILEInStruct* in, int time) {
       in->tempo = 60000000.0 / static_cast<double>(micros);
       in->quantaPerTick = static_cast<double>(micros) / (static_cast<double>(in->quantumSize) * in->division);
     } else {
-      dbPrintf(0, "MIDIFILEReadEvent: Set Tempo of 0 microseconds per quarter ignored (track %d)\n",
-               in->trackIndex);
+      dbPrintf(0, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: Set Tempo of 0 microseconds per quarter "
+               "ignored\n", in->trackIndex, offsetOf(in));
     }
     int bpm = static_cast<int>(in->tempo + 0.5);
     d[1] = 0;
@@ -222,14 +317,15 @@ int readSysExcl(_MIDIFILEInStruct* in, int time) {
   while (r->data[r->count - 1] != 0xF7) {
     // A continuation is a delta, 0xF7 and a length. Anything else means the message ended
     // unterminated: the bytes go back to the file and are read as the next event.
-    long mark = ftell(in->file);
-    int markTicks = in->tickTime;
+    const long mark = ftell(in->file);
+    const long markChunkLeft = in->chunkLeft;
     int delta = 0;
-    if (mark < 0 || readVlq(in->file, &delta) != VlqResult::kOk) break;
-    int status = getc(in->file);
-    if (status != 0xF7 || delta > INT_MAX - in->tickTime) {
+    if (mark < 0) break;
+    const bool continued = readVlq(in, &delta) == VlqResult::kOk && readByte(in) == 0xF7;
+    if (!continued || delta > INT_MAX - in->tickTime) {
       fseek(in->file, mark, SEEK_SET);
-      in->tickTime = markTicks;
+      in->chunkLeft = markChunkLeft;
+      in->chunkCut = 0;
       break;
     }
     in->tickTime += delta;
@@ -305,14 +401,29 @@ int MIDIFILESetReadQuantaSize(_MIDIFILEOutStruct* state, int quantumSize) {
 int MIDIFILEReadPreamble(_MIDIFILEInStruct* in, short* format, short* trackCount) {
   if (in == nullptr || in->file == nullptr) return 0;
   char tag[4];
-  if (fread(tag, 1, 4, in->file) != 4 || memcmp(tag, "MThd", 4) != 0) return 0;
+  if (fread(tag, 1, 4, in->file) != 4 || memcmp(tag, "MThd", 4) != 0) {
+    dbPrintf(0, "MIDIFILEReadPreamble: byte offset 0: the file does not begin with an MThd header chunk\n");
+    return 0;
+  }
   unsigned long headerLength = 0, fileFormat = 0, tracks = 0, division = 0;
-  if (!readBigEndian(in->file, 4, &headerLength) || headerLength < 6) return 0;
-  if (!readBigEndian(in->file, 2, &fileFormat) || fileFormat > 2) return 0;
-  if (!readBigEndian(in->file, 2, &tracks) || !readBigEndian(in->file, 2, &division)) return 0;
+  if (!readBigEndian(in->file, 4, &headerLength) || !readBigEndian(in->file, 2, &fileFormat) ||
+      !readBigEndian(in->file, 2, &tracks) || !readBigEndian(in->file, 2, &division)) {
+    dbPrintf(0, "MIDIFILEReadPreamble: the file ends inside the MThd header chunk\n");
+    return 0;
+  }
+  if (headerLength < 6) {
+    dbPrintf(0, "MIDIFILEReadPreamble: byte offset 4: header length %lu is below 6\n", headerLength);
+    return 0;
+  }
+  if (fileFormat > 2) {
+    dbPrintf(0, "MIDIFILEReadPreamble: byte offset 8: format %lu is not 0, 1 or 2\n", fileFormat);
+    return 0;
+  }
   if (headerLength > 6) {
-    long extra = static_cast<long>(headerLength - 6);
-    if (extra > bytesLeft(in) || !skipBytes(in->file, extra)) {
+    // Later versions of the format may define more header fields: the six known bytes are read,
+    // the rest is skipped.
+    const unsigned long extra = headerLength - 6;
+    if (static_cast<long long>(extra) > bytesLeft(in) || fseek(in->file, static_cast<long>(extra), SEEK_CUR) != 0) {
       dbPrintf(0, "MIDIFILEReadPreamble: header length %lu runs past the end of the file\n", headerLength);
       return 0;
     }
@@ -337,12 +448,14 @@ int MIDIFILEReadPreamble(_MIDIFILEInStruct* in, short* format, short* trackCount
   return 1;
 }
 
-int MIDIFILEReadEvent(_MIDIFILEInStruct* in) {
-  if (in == nullptr || in->read == nullptr || in->read->data == nullptr || in->division <= 0) return 0;
-  if (in->trackIndex < 0 && !readTrackHeader(in)) return 0;
+namespace {
+
+// One event of the current chunk. Returns 0 at the end of the data, on damage, and when the
+// event would cross the chunk's declared end (then `chunkCut` is set).
+int readEventInChunk(_MIDIFILEInStruct* in) {
   if (!readDelta(in)) return 0;
   const int time = quantaForTicks(in);
-  int status = getc(in->file);
+  int status = readByte(in);
   if (status == EOF) return 0;
   if (status == 0xFF) return readMetaEvent(in, time);
   if (status == 0xF0) return readSysExcl(in, time);
@@ -373,15 +486,43 @@ int MIDIFILEReadEvent(_MIDIFILEInStruct* in) {
   const int count = channelMessageLength(static_cast<unsigned char>(status));
   r->data[0] = static_cast<unsigned char>(status);
   if (count > 1) {
-    int b = firstData >= 0 ? firstData : getc(in->file);
+    int b = firstData >= 0 ? firstData : readByte(in);
     if (b == EOF) return 0;
     r->data[1] = static_cast<unsigned char>(b);
   }
   if (count > 2) {
-    int b = getc(in->file);
+    int b = readByte(in);
     if (b == EOF) return 0;
     r->data[2] = static_cast<unsigned char>(b);
   }
   r->count = count;
   return 1;
+}
+
+// The chunk ended at its declared length without End of Track, possibly in the middle of an
+// event: the chunk is treated as ended there and the next chunk starts a new track.
+int endChunkWithoutEndOfTrack(_MIDIFILEInStruct* in) {
+  const int level = in->chunkCut ? 0 : 1;
+  dbPrintf(level, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: the chunk ends %swithout End of Track; "
+           "it is taken as ended there\n", in->trackIndex, offsetOf(in),
+           in->chunkCut ? "inside an event, which is dropped, " : "");
+  in->chunkCut = 0;
+  if (chunkEndInFile(in) && fseek(in->file, in->chunkLeft, SEEK_CUR) != 0) {
+    fail(in, "cannot skip to the end of the chunk");
+    return 0;
+  }
+  in->chunkLeft = 0;
+  return reportTrackChange(in, quantaForTicks(in));
+}
+
+}  // namespace
+
+int MIDIFILEReadEvent(_MIDIFILEInStruct* in) {
+  if (in == nullptr || in->read == nullptr || in->read->data == nullptr || in->division <= 0) return 0;
+  if (in->trackIndex < 0 && !readTrackHeader(in)) return 0;
+  if (in->chunkLeft <= 0) return endChunkWithoutEndOfTrack(in);
+  in->chunkCut = 0;
+  const int result = readEventInChunk(in);
+  if (result == 0 && in->chunkCut) return endChunkWithoutEndOfTrack(in);
+  return result;
 }

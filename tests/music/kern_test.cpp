@@ -1,6 +1,7 @@
 // The kern reader: notes and times, interpretations, the syntax pass, limits, and kern to MIDI.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,16 @@ void readKern(const std::string& text, KernRead* r, int level = 9, bool withComm
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// "ERROR n" and "WARNING n" of every numbered message, in order.
+std::vector<std::string> numberedMessages(const std::string& text) {
+  std::vector<std::string> found;
+  const std::regex numbered("humdrum: ((ERROR|WARNING) [0-9]+):");
+  for (std::sregex_iterator i(text.begin(), text.end(), numbered), end; i != end; ++i) found.push_back((*i)[1]);
+  return found;
+}
+
+constexpr int kRecordLimit = 65536;  // the longest record the reader takes
 
 }  // namespace
 
@@ -219,23 +230,83 @@ TEST(KernReader, LimitsStopCleanly) {
   std::string wide = "**kern";
   for (int i = 1; i < 61; i++) wide += "\t**kern";
   std::string longToken = "**kern\n4" + std::string(200, 'c') + "\n*-\n";
-  std::string longLine = "**kern\n!" + std::string(2000, 'x') + "\n4c\n*-\n";
+  std::string tooLongLine = "**kern\n!" + std::string(kRecordLimit, 'x') + "\n4c\n*-\n";
   std::string highPitch = "**kern\n4cccccccccccccccccccccc\n4c\n*-\n";
   KernRead a, b, c, d;
   readKern(wide + "\n", &a, 0);
   readKern(longToken, &b, 0);
-  readKern(longLine, &c, 0);
+  readKern(tooLongLine, &c, 0);
   readKern(highPitch, &d, 1);
   EXPECT_EQ(a.result, 0);
-  EXPECT_TRUE(contains(a.messages, "more than 60 spines")) << a.messages;
+  EXPECT_TRUE(contains(a.messages, "humdrum: ERROR: More than 60 spines; the spine structure is not checked further (line 1)\n"))
+      << a.messages;
   EXPECT_EQ(b.result, -1);
   EXPECT_TRUE(contains(b.messages, "token longer than 120 characters")) << b.messages;
   EXPECT_EQ(c.result, 0);
-  EXPECT_TRUE(contains(c.messages, "record longer than 1023 characters")) << c.messages;
+  EXPECT_TRUE(contains(c.messages, "humdrum: ERROR: Record longer than 65536 characters (line 2)\n")) << c.messages;
   EXPECT_EQ(d.result, 1);
   EXPECT_TRUE(contains(d.messages, "out of range")) << d.messages;
   ASSERT_EQ(d.rows.size(), 2u);
   EXPECT_EQ(d.rows[0].note, 60);
+}
+
+TEST(KernReader, LongRecordsAreReadWhole) {
+  // A 1,500-character reference record and a record of exactly the longest length.
+  const std::string reference = "!!!ONB: " + std::string(1492, 'n');
+  const std::string longest = "!" + std::string(kRecordLimit - 1, 'x');
+  KernRead r;
+  readKern("**kern\n" + reference + "\n4c\n" + longest + "\n*-\n", &r, 0, true);
+  EXPECT_EQ(r.result, 1) << r.messages;
+  ASSERT_EQ(r.objects.size(), 4u);  // comment, note start, comment, note end
+  EXPECT_EQ(std::string(r.objects[0]->getBuffer()), reference);
+  EXPECT_EQ(r.objects[1]->getNoteNumber(), 60);
+  EXPECT_EQ(std::string(r.objects[2]->getBuffer()), longest);
+}
+
+TEST(KernSyntax, EachRuleIsCheckedOnItsOwnAndOneFaultIsReportedOnce) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;  // every numbered message in order
+  };
+  std::string sixtyOne = "**kern";
+  for (int i = 1; i < 61; i++) sixtyOne += "\t**kern";
+  std::string splitBeyond = "**kern", terminate = "*-";
+  std::string split = "*^";
+  for (int i = 1; i < 40; i++) {
+    splitBeyond += "\t**kern";
+    split += "\t*^";
+    terminate += "\t*-";
+  }
+  const Case cases[] = {
+      {"leading and consecutive tabs", "**kern\t**kern\n\t\ta\tb\n*-\t*-\n", {"ERROR 3", "ERROR 5"}},
+      {"trailing and consecutive tabs", "**kern\t**kern\na\tb\t\t\n*-\t*-\n", {"ERROR 4", "ERROR 5"}},
+      {"leading tab before a global comment", "**kern\n\t\t!! note\n4c\n*-\n", {"ERROR 3"}},
+      {"null first exclusive interpretation", "*\n4c\n*-\n", {"ERROR 15", "ERROR 17"}},
+      {"spine path as first exclusive interpretation", "*+\n4c\n*-\n", {"ERROR 17", "ERROR 16"}},
+      {"spine paths of a record with a leading tab still apply",
+       "**kern\t**kern\t**kern\n4c\t4d\t4e\n\t*\t*-\t*\n4c\t4e\n*-\t*-\n", {"ERROR 3"}},
+      {"a missing exclusive interpretation after an added spine is said once",
+       "**kern\n*+\n4c\t4d\n!\t!\n4c\t4d\n*-\t*-\n", {"ERROR 1"}},
+      {"an added spine with its exclusive interpretation", "**kern\n*+\n*\t**kern\n4c\t4d\n*-\t*-\n", {}},
+      {"after a wrong count the record's count holds", "**kern\t**kern\n*\t*\t*\n4c\t4d\t4e\n*-\t*-\t*-\n",
+       {"ERROR 8"}},
+      {"more than 60 spines at the start", sixtyOne + "\n4c\n*-\n", {}},
+      {"more than 60 spines after splits", splitBeyond + "\n" + split + "\n" + terminate + "\n", {}},
+  };
+  for (const Case& c : cases) {
+    KernRead r;
+    readKern(c.text, &r, 0);
+    EXPECT_EQ(numberedMessages(r.messages), c.expected) << c.name << "\n" << r.messages;
+  }
+}
+
+TEST(KernSyntax, UnterminatedSpinesAreReportedAfterTheLastLine) {
+  KernRead r;
+  readKern("**kern\n4c\n", &r, 0);
+  EXPECT_TRUE(contains(r.messages, "humdrum: ERROR 14: All spines have not been properly terminated\n                   "
+                                   "(line 3)\n"))
+      << r.messages;
 }
 
 TEST(KernTracks, AnalysisAndChannelTracks) {

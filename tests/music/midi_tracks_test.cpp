@@ -376,3 +376,43 @@ TEST(MidiRoundTrip, WrittenFilesReadBackWithTheSameEvents) {
   }
   zetSetGlobalDebugLevel(0);
 }
+
+TEST(MidiFileRead, ChunksWithBytesAfterEndOfTrackOrWithoutItKeepEveryTrack) {
+  // A doubled End of Track in chunk 1 and no End of Track in chunk 2: every chunk still gives its
+  // own track with all its notes.
+  const Bytes meta = {0x00, 0xFF, 0x03, 0x01, 'k', 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes doubled = {0x00, 0x90, 60, 100, 0x60, 0x80, 60, 64, 0x00, 0xFF, 0x2F, 0x00, 0x00, 0xFF, 0x2F, 0x00};
+  const Bytes unterminated = {0x00, 0x91, 62, 100, 0x60, 0x81, 62, 64};
+  const Bytes last = {0x00, 0x92, 64, 100, 0x60, 0x82, 64, 64, 0x00, 0xFF, 0x2F, 0x00};
+  ListHolder list;
+  CapturedOutput out(0);
+  EXPECT_EQ(readBytes(list.list, smf(1, 96, {meta, doubled, unterminated, last})), 1);
+  ASSERT_EQ(list->getNumberOfMidiEventTracks(), 4);
+  for (int t = 1; t <= 3; t++) {
+    const int status = t - 1;
+    EXPECT_EQ(rowsOf(list->getMidiEventTrackAtIndex(t)),
+              (std::vector<EventRow>{{0, -1, 0x90 | status, 60 + 2 * status, 100},
+                                     {3072, -1, 0x80 | status, 60 + 2 * status, 64}}))
+        << "track " << t;
+  }
+}
+
+TEST(MidiFileRead, EveryEarlyStopSaysWhereAndWhy) {
+  // Bytes after the last chunk that are not a chunk header: -1, with chunk and offset named.
+  Bytes trailing = smf(1, 96, {{0x00, 0xFF, 0x2F, 0x00}, {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}});
+  trailing.insert(trailing.end(), {'J', 'u', 'n', 'k', 0, 0, 0, 0});
+  ListHolder list;
+  CapturedOutput out(0);
+  EXPECT_EQ(readBytes(list.list, trailing), -1);
+  std::string text = out.take();
+  EXPECT_NE(text.find("after track chunk 1, byte offset 42: no track chunk header (bytes 4A 75 6E 6B)"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(rowsOf(list->getMidiEventTrackAtIndex(1)), (std::vector<EventRow>{{0, -1, 0x90, 60, 100}}));
+
+  // A refused header ends its message with a line end.
+  ListHolder refused;
+  CapturedOutput out2(0);
+  EXPECT_EQ(readBytes(refused.list, smf(3, 96, {})), 0);
+  EXPECT_NE(out2.take().find("MIDIFILEReadPreamble(failed)\n"), std::string::npos);
+}

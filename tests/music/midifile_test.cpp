@@ -300,3 +300,107 @@ TEST(MidiFileReader, EveryTruncationOfAFileIsSafe) {
     EXPECT_LE(r.events.size(), complete) << n;
   }
 }
+
+// Track chunks as real files have them: End of Track not at the chunk's end, chunks without End of
+// Track, data bytes at the start of a chunk. No chunk may lose its events or lend them to another.
+TEST(MidiFileReader, EveryChunkEndsAtItsDeclaredLengthAtTheLatest) {
+  const Bytes second = {0x00, 0x91, 64, 90, 0x10, 0x81, 64, 0, 0x00, 0xFF, 0x2F, 0x00};
+  struct Case {
+    const char* name;
+    Bytes first;        // chunk 0 (the declared length covers exactly these bytes)
+    size_t firstEvents;  // events read from chunk 0, the move into chunk 1 included
+    const char* message;
+    int level;
+  };
+  const Case cases[] = {
+      {"doubled End of Track", {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00, 0x00, 0xFF, 0x2F, 0x00}, 2,
+       "4 bytes after End of Track skipped", 2},
+      {"other bytes after End of Track", {0x00, 0xFF, 0x2F, 0x00, 0x00, 0x90, 61, 100, 0x55}, 1,
+       "5 bytes after End of Track skipped", 2},
+      {"no End of Track", {0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0}, 3, "ends without End of Track", 1},
+      {"declared end inside an event", {0x00, 0x90, 60, 100, 0x10, 0x80, 60}, 2,
+       "ends inside an event, which is dropped, without End of Track", 0},
+      {"declared end inside a meta event", {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x01, 0x05, 'a', 'b'}, 2,
+       "ends inside an event, which is dropped, without End of Track", 0},
+      {"empty chunk", {}, 1, "ends without End of Track", 1},
+  };
+  for (const Case& c : cases) {
+    CapturedOutput out(c.level);
+    ReadResult r = readAll(smf(1, 96, {c.first, second}));
+    const std::string text = out.take();
+    ASSERT_EQ(r.events.size(), c.firstEvents + 2) << c.name;  // End of Track of the last chunk ends the data
+    // The move into chunk 1 is reported like End of Track, and chunk 1 is read whole and alone.
+    const ReadEvent& change = r.events[c.firstEvents - 1];
+    EXPECT_EQ(change.isMeta, 1) << c.name;
+    EXPECT_EQ(change.data, (Bytes{0x2F, 0x00, 0x01})) << c.name;
+    for (size_t i = 0; i + 1 < c.firstEvents; i++) EXPECT_EQ(r.events[i].track, 0) << c.name;
+    EXPECT_EQ(r.events[c.firstEvents].data, (Bytes{0x91, 64, 90})) << c.name;
+    EXPECT_EQ(r.events[c.firstEvents].track, 1) << c.name;
+    EXPECT_EQ(r.events[c.firstEvents + 1].data, (Bytes{0x81, 64, 0})) << c.name;
+    EXPECT_EQ(r.events[c.firstEvents + 1].tick, 16) << c.name;
+    EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
+    EXPECT_NE(text.find("track chunk 0, byte offset"), std::string::npos) << c.name << ": " << text;
+  }
+}
+
+TEST(MidiFileReader, AChunkClaimingMoreThanTheFileHoldsIsReadAsFarAsItGoes) {
+  // Chunk 0 claims 64 bytes, more than the rest of the file: it is read up to its End of Track,
+  // and the chunk right after that is still found. The last chunk, claiming 64 too, has no End of
+  // Track: it is read to the end of the file.
+  Bytes file = smf(1, 96, {{0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00},
+                           {0x00, 0x91, 62, 100, 0x10, 0x81, 62, 0}});
+  file[21] = 0x40;
+  file[41] = 0x40;
+  CapturedOutput out(0);
+  ReadResult r = readAll(file);
+  const std::string text = out.take();
+  ASSERT_EQ(r.events.size(), 5u);
+  EXPECT_EQ(r.events[1].data, (Bytes{0x80, 60, 0}));
+  EXPECT_EQ(r.events[2].data, (Bytes{0x2F, 0x00, 0x01}));
+  EXPECT_EQ(r.events[4].data, (Bytes{0x81, 62, 0}));
+  EXPECT_EQ(r.events[4].track, 1);
+  EXPECT_NE(text.find("track chunk 0 claims 64 bytes but the file holds 28 more"), std::string::npos) << text;
+  EXPECT_NE(text.find("track chunk 1 claims 64 bytes but the file holds 8 more"), std::string::npos) << text;
+}
+
+TEST(MidiFileReader, RunningStatusStartsAfreshInEveryChunk) {
+  // Chunk 1 begins with data bytes: they are reported as a lone data byte, never as a note with
+  // the last status of chunk 0.
+  Bytes file = smf(1, 96, {{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}, {0x00, 62, 0x00, 0x91, 64, 90}});
+  ReadResult r = readAll(file);
+  std::vector<Bytes> channelMessages;
+  for (const ReadEvent& e : r.events)
+    if (!e.isMeta && e.data[0] >= 0x80) channelMessages.push_back(e.data);
+  EXPECT_EQ(channelMessages, (std::vector<Bytes>{{0x90, 60, 100}, {0x91, 64, 90}}));
+  ASSERT_GE(r.events.size(), 3u);
+  EXPECT_EQ(r.events[2].data, (Bytes{62}));
+  EXPECT_EQ(r.events[2].track, 1);
+}
+
+TEST(MidiFileReader, LongHeadersAreReadAndBadHeadersSayWhy) {
+  // A header length of 22: the six defined bytes are read, the other 16 skipped.
+  Bytes longHeader = smf(1, 96, {{0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}});
+  longHeader[7] = 22;
+  longHeader.insert(longHeader.begin() + 14, 16, 0xEE);
+  ReadResult r = readAll(longHeader);
+  EXPECT_EQ(r.preamble, 1);
+  ASSERT_EQ(r.events.size(), 1u);
+  EXPECT_EQ(r.events[0].data, (Bytes{0x90, 60, 100}));
+
+  struct Case {
+    Bytes file;
+    const char* message;
+  };
+  Bytes format3 = smf(3, 96, {});
+  Bytes length5 = smf(1, 96, {});
+  length5[7] = 5;
+  const Case cases[] = {{format3, "format 3 is not 0, 1 or 2"},
+                        {length5, "header length 5 is below 6"},
+                        {Bytes{'M', 'T', 'h', 'd', 0, 0}, "the file ends inside the MThd header chunk"},
+                        {Bytes{'R', 'I', 'F', 'F'}, "does not begin with an MThd header chunk"}};
+  for (const Case& c : cases) {
+    CapturedOutput out(0);
+    EXPECT_EQ(readAll(c.file).preamble, 0) << c.message;
+    EXPECT_NE(out.take().find(c.message), std::string::npos) << c.message;
+  }
+}

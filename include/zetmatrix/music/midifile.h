@@ -7,9 +7,12 @@
 // Reading is sequential: MIDIFILEBeginReading, MIDIFILEReadPreamble once, MIDIFILEReadEvent until it
 // returns 0, MIDIFILEEndReading. The reader hands out one event at a time in the caller's
 // _MIDIFILEReadStruct; its data buffer belongs to the reader and stays valid until the next call.
-// An End of Track meta event already moves into the next chunk; reading ends at the first bytes
-// that are not an "MTrk" chunk header, at the end of the file, or at the first malformed element
-// (a level-0 message says which), so the caller always keeps what was read before.
+// An End of Track meta event already moves into the next chunk; bytes after it up to the chunk's
+// declared end are skipped. A chunk that reaches its declared end without End of Track is taken as
+// ended there (a message says so) and reports the move into the next chunk like End of Track.
+// Every chunk starts without running status. Reading ends at the end of the file, at the first
+// bytes that are not an "MTrk" chunk header, or at the first malformed element (a level-0 message
+// says which, with the chunk and the byte offset), so the caller always keeps what was read before.
 //
 // Writing: MIDIFILEBeginWriting (writes the header, opens the first track), any number of Write and
 // MIDIFILEBeginWritingTrack calls, MIDIFILEEndWriting (closes the open track, patches the track
@@ -50,6 +53,10 @@ struct _MIDIFILEInStruct {
   int bufferSize;              // allocated size of read->data
   _MIDIFILEReadStruct* read;   // where events are returned
   long fileSize;               // bytes in the file, -1 if unknown (lengths are then capped)
+  long chunkLeft;              // bytes of the current track chunk not yet read (LONG_MAX: the chunk
+                               // claims more than the file holds and is read to End of Track)
+  int chunkCut;                // 1 when a read stopped at the chunk's declared end
+  int stopReported;            // 1 once a message said why reading stops
 };
 
 // Writing state.
