@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "corpus/atomic_output_file.h"
+#include "frame/internal/whole_file_writer.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/memory.h"
 #include "zetmatrix/model/ZetMatrixMedium.h"
@@ -218,7 +218,7 @@ int writeMidi(ZetMatrixMedium* m, int count, const char* path) {
     dbPrintf(0, "readMidiObjexsAndWriteToMidiFile: could not open midifile %s for writing\n", "(null)");
     return -5;
   }
-  zet_corpus::AtomicOutputFile output(path);
+  zet::WholeFileWriter output(path);
   if (!output.open()) {
     dbPrintf(0, "readMidiObjexsAndWriteToMidiFile: could not open midifile %s for writing\n", path);
     return -5;
@@ -269,7 +269,7 @@ int writeMidi(ZetMatrixMedium* m, int count, const char* path) {
   updateEventTrackFromObjectTrack(events, objects);
   dbPrintf(2, "readMidiObjexsAndWriteToMidiFile: number of midi Objects tracks: %d:\n",
            list->getNumberOfMidiObjectTracks());
-  if (ZetMidiFile::writeEventsToFileWithPath(list.get(), output.temporaryPath().c_str()) != 1 || !output.commit()) {
+  if (ZetMidiFile::writeEventsToStream(list.get(), output.file(), path) != 1 || !output.commit()) {
     dbPrintf(0, "readMidiObjexsAndWriteToMidiFile: writing %s failed; the file was left as it was\n", path);
     return -5;
   }

@@ -65,6 +65,16 @@ int ZetMidiFile::writeEventsToFileWithPath(const ZetMidiTrackList* trackList, co
     dbPrintf(0, "writeEventsToFileWithPath: cannot open %s for writing\n", path);
     return 0;
   }
+  int result = writeEventsToStream(trackList, file, path);
+  if (fclose(file) != 0 && result != 0) {
+    dbPrintf(0, "writeEventsToFileWithPath: writing %s failed\n", path);
+    result = 0;
+  }
+  return result;
+}
+
+int ZetMidiFile::writeEventsToStream(const ZetMidiTrackList* trackList, FILE* file, const char* name) {
+  if (trackList == nullptr || file == nullptr) return 0;
   _MIDIFILEOutStruct* out = MIDIFILEBeginWriting(file, 1, kDivision, nullptr);
   bool ok = out != nullptr;
   for (int t = 0; ok && t < trackList->getNumberOfMidiEventTracks(); t++) {
@@ -75,9 +85,8 @@ int ZetMidiFile::writeEventsToFileWithPath(const ZetMidiTrackList* trackList, co
   }
   if (ok && trackList->getNumberOfMidiEventTracks() == 0) ok = MIDIFILEEndWritingTrack(out, 0) == 1;
   int result = out != nullptr ? MIDIFILEEndWriting(out) : 0;
-  if (!ok) result = 0;
-  if (fclose(file) != 0) result = 0;
-  if (result == 0) dbPrintf(0, "writeEventsToFileWithPath: writing %s failed\n", path);
+  if (!ok || fflush(file) != 0) result = 0;
+  if (result == 0) dbPrintf(0, "writeEventsToFileWithPath: writing %s failed\n", name != nullptr ? name : "(stream)");
   return result;
 }
 

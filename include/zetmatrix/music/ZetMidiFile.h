@@ -5,6 +5,8 @@
 // thread-safe (the diagnostic output is shared).
 #pragma once
 
+#include <cstdio>
+
 #include "zetmatrix/export.h"
 #include "zetmatrix/music/ZetMidiTrackList.h"
 
@@ -21,6 +23,8 @@ class ZET_EXPORT ZetMidiFile {
   static int readEventsFromFileWithPath(ZetMidiTrackList* trackList, const char* path);
   // Writes the event tracks as a format 1 file, division 3072. Returns 1, or 0 on failure.
   static int writeEventsToFileWithPath(const ZetMidiTrackList* trackList, const char* path);
+  // The same into an open stream (flushed, not closed); name only appears in messages.
+  static int writeEventsToStream(const ZetMidiTrackList* trackList, FILE* file, const char* name);
 };
 
 ZET_EXPORT ZetMidiFile* createZetMidiFile();
