@@ -23,6 +23,14 @@
 #  define ZET_INTERNAL
 #endif
 
+// A step of a hot loop, split out to be read on its own and inlined into its one caller (in the same
+// source file), so the loop costs what it cost as one body.
+#if defined(__GNUC__)
+#  define ZET_INLINE_STEP __attribute__((visibility("hidden"), always_inline)) inline
+#else
+#  define ZET_INLINE_STEP inline
+#endif
+
 // printf-style argument checking for the library's formatting functions.
 #if defined(__GNUC__)
 #  define ZET_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))

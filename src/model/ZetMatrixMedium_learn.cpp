@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/medium_internal.h"
+#include "storage/internal/exist_walk.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
 

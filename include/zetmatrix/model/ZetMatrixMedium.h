@@ -232,7 +232,7 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   ZET_INTERNAL bool preprocessForLearning(int* sequence, int length, zet::LearningRun& run);
   ZET_INTERNAL bool countSequenceAtRoot(const zet::LearningRun& run);
   ZET_INTERNAL bool prepareLearningRun(zet::LearningRun& run, bool keepTables);
-  ZET_INTERNAL int learnPhrase(zet::LearningRun& run, int k, int s);
+  ZET_INLINE_STEP int learnPhrase(zet::LearningRun& run, int k, int s);
   ZET_INTERNAL int postWriteSkippedPrefixes(zet::LearningRun& run, int k, const int* phrase);
   int* chooseOriginalItem(bool first, int successorIndex, int updateKernel, int successorMethod, double* probability,
                           double* stopProbability, int* handle);

@@ -235,16 +235,17 @@ class ZET_EXPORT ZetMatrixBase {
   // to its member v, created when missing (*position becomes the member's); and the placement of a
   // new member v of the field whose first member is at first, moving a field out of the way or
   // growing the block where it must.
-  ZET_INTERNAL bool writeWalkAllowed(ZetMatrixBaseInfo* info, int start, int startDepth, const int* indexVector,
+  ZET_INLINE_STEP bool writeWalkAllowed(ZetMatrixBaseInfo* info, int start, int startDepth, const int* indexVector,
                                      int length);
-  ZET_INTERNAL bool stepDownCreating(int method, int v, int* position);
-  ZET_INTERNAL bool insertIntoField(int method, int v, int first, int fieldBegin, long long target, int* position);
+  ZET_INLINE_STEP bool stepDownCreating(int method, int v, int* position);
+  ZET_INLINE_STEP bool insertIntoField(int method, int v, int first, int fieldBegin, long long target, int* position);
   // The existence walk for the `count` values below the element at `start` (the element of a
   // vector's first values, or the current root): the codes of existMatrixData. fieldBegins, when
   // given, receives the first position of each field passed, one entry per value. On a code of 1
   // or more *reached is the position of the final element. Shared by existMatrixData and the
   // learning pass, which continues a phrase from the element of its prefix.
-  int existBelow(int start, const int* values, int count, int* fieldBegins, int* reached);
+  // Defined in src/storage/internal/exist_walk.h, which its callers include.
+  ZET_INTERNAL inline int existBelow(int start, const int* values, int count, int* fieldBegins, int* reached);
   // Validates a handle for read access: inside the block and at most the maximal stack.
   bool isValidPosition(int position) const;
   // Expands 32/64-bit values into plain indices by the current maximal matrix index.
@@ -265,9 +266,9 @@ class ZET_EXPORT ZetMatrixBase {
   // below or above the maximal stack that a crowded region falls back to.
   enum class NearbySearch { kFound, kCrowded, kFailed };
   ZET_INTERNAL bool collectFieldMembers(int first, int numberOfItems, std::vector<int>& members);
-  ZET_INTERNAL bool isOwnOrFree(const zet::FieldMove& move, long long position) const;
+  ZET_INLINE_STEP bool isOwnOrFree(const zet::FieldMove& move, long long position) const;
   ZET_INTERNAL bool fieldFitsAt(const zet::FieldMove& move, long long offset) const;
-  ZET_INTERNAL NearbySearch findNearbyOffset(int memorySearchMethod, const zet::FieldMove& move, int numberOfItems,
+  ZET_INLINE_STEP NearbySearch findNearbyOffset(int memorySearchMethod, const zet::FieldMove& move, int numberOfItems,
                                              int* fieldBegin, long long* offset);
   ZET_INTERNAL long long offsetAboveMaximalStack(const zet::FieldMove& move, int* fieldBegin);
   int relocateField(int first, int last, int numberOfItems, int offset, int* fieldBegin, int* anElement,
