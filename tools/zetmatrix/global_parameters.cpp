@@ -78,15 +78,16 @@ size_t editDistance(const std::string& a, const std::string& b) {
   return row[b.size()];
 }
 
-// The names close to an unknown one: containing it or containing by it, or a few edits away.
+// The names close to an unknown one: containing it or contained in it, or a few edits away.
 std::string closeNames(const std::string& wanted) {
   const std::string w = lower(wanted);
   std::vector<std::pair<size_t, std::string>> candidates;
   for (const ParameterRow& row : table()) {
     const std::string n = lower(row.name);
-    const size_t distance = editDistance(w, n);
+    // A few edits away from the whole name or from its beginning (a name typed in part).
+    const size_t distance = std::min(editDistance(w, n), editDistance(w, n.substr(0, w.size())) + 1);
     const bool related = (!w.empty() && n.find(w) != std::string::npos) || (w.find(n) != std::string::npos);
-    if (related || distance <= std::max<size_t>(3, n.size() / 4)) candidates.emplace_back(related ? 0 : distance, row.name);
+    if (related || distance <= std::max<size_t>(2, w.size() / 4)) candidates.emplace_back(related ? 0 : distance, row.name);
   }
   std::sort(candidates.begin(), candidates.end());
   std::string list;
