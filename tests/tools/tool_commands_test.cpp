@@ -92,7 +92,7 @@ TEST(ToolCommands, LearnInfoGenerateAndTheSameSeedGivesTheSameBytes) {
   const std::string midi = dir.file("a.mid"), svg = dir.file("a.svg");
   const ToolRun generate = zetmatrix(dir.path(), {"generate", model, "-n", "40", "-o", midi, "--seed", "7", "--svg", svg});
   ASSERT_EQ(generate.exitCode, 0) << generate.err;
-  EXPECT_NE(generate.out.find("wrote 40 notes"), std::string::npos) << generate.out;
+  EXPECT_NE(generate.out.find("wrote 40 generated items"), std::string::npos) << generate.out;
   // The picture is well-formed XML with one note element per note of the MIDI file.
   const std::string count = dir.file("count");
   const std::string command = "xmllint --xpath \"count(//*[local-name()='rect'][@class='note'])\" " + quote(svg) +

@@ -98,7 +98,7 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
     throw ToolError(options.output + (result == -5 ? ": the MIDI file could not be written"
                                                    : ": submatrix " + std::to_string(id) + " cannot compose (code " +
                                                          std::to_string(result) + ")"));
-  out << "wrote " << options.count << " notes from submatrix " << id << " (" << info->getMidiTimeSignatureNom() << '/'
+  out << "wrote " << options.count << " generated items from submatrix " << id << " (" << info->getMidiTimeSignatureNom() << '/'
       << info->getMidiTimeSignatureDenom() << ") to " << options.output << "\n";
   if (!options.svg.empty()) {
     const int notes = writePianoRoll(options.output, options.svg);
