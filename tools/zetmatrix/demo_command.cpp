@@ -22,7 +22,7 @@ constexpr int kDemoNotes = 160;
 constexpr int kDemoTextBytes = 700;
 constexpr long long kDemoSeed = 31459;
 constexpr int kDemoTextPhraseLength = 12;
-constexpr int kEnglish = 1;
+constexpr int kEnglish = 2;  // the library's language guess calls English 2 and German 1
 
 std::string demoData() {
   std::error_code error;

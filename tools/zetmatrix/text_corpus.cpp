@@ -1,10 +1,13 @@
 #include "text_corpus.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-#include "submatrices.h"
 
 namespace zet_tool {
 
@@ -16,44 +19,42 @@ bool readFileBytes(const std::string& path, std::string* bytes) {
 }
 
 long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int maxPhraseLength) {
-  std::string bytes;
-  if (!readFileBytes(path, &bytes) || bytes.empty()) return 0;
+  // The library creates a text submatrix from the global parameters when they fit a text matrix:
+  // for the file, they are the text profile with the chosen phrase length; the model's other
+  // global parameters (the music profile) come back afterwards.
+  const int matrixType = matrix->getGlobalMatrixType();
+  const int coordinates = matrix->getGlobalCoordinateDimension();
+  const int preprocessing = matrix->getGlobalPreProcessingType();
+  const int phraseLength = matrix->getGlobalMaxPhraseLengthForUpdateWithSequence();
+  const int usePhrases = matrix->getGlobalUsePhrasesForUpdateMatrixWithLongANSIText();
   const int language = matrix->getGlobalLanguage();
-  int id = textSubmatrixForLanguage(matrix, language);
-  const bool fresh = id < 0;
-  if (fresh) id = matrix->getNextFreeMatrixID();
-  if (id < 0) return -1;
-  matrix->setCurrentMatrixID(id);
-  if (fresh) {
-    std::vector<char> name(path.begin(), path.end());
-    name.push_back('\0');
-    matrix->setDefaultMatrixPropertiesForANSIText(name.data());
-    matrix->setLanguage(language);
-    matrix->setMaxPhraseLengthForUpdateWithSequence(maxPhraseLength);
-    if (id + 1 > matrix->getNumberOfMatrices()) matrix->setNumberOfMatrices(id + 1);
-  }
-  std::vector<int> items(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) items[i] = static_cast<unsigned char>(bytes[i]);
-  const int result = matrix->updateMatrixWithLongINTSequence(items.data(), static_cast<int>(items.size()));
-  return result == 1 ? static_cast<long long>(bytes.size()) : -2;
+  matrix->setGlobalDefaultMatrixPropertiesForANSIText();
+  matrix->setGlobalLanguage(language);
+  matrix->setGlobalMaxPhraseLengthForUpdateWithSequence(maxPhraseLength);
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  int bytes = 0;
+  const int result = matrix->updateMatrixWithANSIFile(name.data(), &bytes, 0);
+  matrix->setGlobalMatrixType(matrixType);
+  matrix->setGlobalCoordinateDimension(coordinates);
+  matrix->setGlobalPreProcessingType(preprocessing);
+  matrix->setGlobalMaxPhraseLengthForUpdateWithSequence(phraseLength);
+  matrix->setGlobalUsePhrasesForUpdateMatrixWithLongANSIText(usePhrases);
+  if (result == 1) return bytes;
+  if (bytes == 0) return 0;
+  return matrix->getNextFreeMatrixID() < 0 ? -1 : -2;
 }
 
 std::string generateText(ZetMatrixMedium* matrix, int id, int count, long long seed) {
   matrix->setCurrentMatrixID(id);
   matrix->setSuccessorRandomValue(seed);
-  matrix->resetKernelSequence(0);
+  const std::string temporary =
+      (std::filesystem::temp_directory_path() / ("zetmatrix-text-" + std::to_string(getpid()) + ".txt")).string();
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
   std::string text;
-  text.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    double probability = 0, stopProbability = 0;
-    const int* item = matrix->readObjexFromMatrix(&probability, &stopProbability);
-    if (item == nullptr || item[0] < 0 || item[0] > 255) {
-      text.push_back('\n');
-      matrix->resetKernelSequence(0);
-      continue;
-    }
-    text.push_back(static_cast<char>(item[0]));
-  }
+  if (matrix->readAnsiObjexsAndWriteToAnsiFile(count, name.data()) == 1) readFileBytes(temporary, &text);
+  std::remove(temporary.c_str());
   return text;
 }
 
