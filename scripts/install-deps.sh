@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
-          clang libclang-rt-14-dev midicsv primesieve-bin libprimesieve-dev pari-gp)
+          clang libclang-rt-14-dev midicsv primesieve-bin libprimesieve-dev pari-gp
+          libcli11-dev nlohmann-json3-dev librsvg2-bin libxml2-utils)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,7 +19,7 @@ fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq >/dev/null
-# Optional peers (midicsv, primesieve, pari-gp) must not stop the build when a mirror lacks them.
+# Optional peers (midicsv, primesieve, pari-gp, librsvg2-bin) must not stop the build when a mirror lacks them.
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || {
   for p in "${missing[@]}"; do apt-get install -y -qq --no-install-recommends "$p" >/dev/null || echo "could not install $p" >&2; done
 }

@@ -41,33 +41,6 @@ int clampedDifference(int end, int start) {
   return d > INT32_MAX ? INT32_MAX : (d < INT32_MIN ? INT32_MIN : static_cast<int>(d));
 }
 
-// The items of a track, one per note whose family is not 14 or 15: note number, quantized start,
-// and for 3 or 4 values the quantized duration and the sound family. Quantization follows the
-// submatrix current at the call.
-std::vector<int> midiItems(ZetMatrixMedium* matrix, const ZetMidiObjectTrack* track, int values) {
-  std::vector<int> items;
-  items.reserve(static_cast<size_t>(values) * static_cast<size_t>(track->getCount()));
-  for (int i = 0; i < track->getCount(); ++i) {
-    const ZetMidiObject* o = track->getMidiObjectAtIndex(i);
-    if (!isNote(o) || isPercussiveFamily(o->getSoundID())) continue;
-    const int note = o->getNoteNumber();
-    if (note > 127) dbPrintf(0, "updateMatrixWithMidiFile: illegal notenumber: %d\n", note);
-    const int start = matrix->quantizeNoteOnQuantaTime(o->getStartQuanta());
-    if (start < 0) dbPrintf(0, "updateMatrixWithMidiFile: illegal quanta value: %d\n", start);
-    items.push_back(note);
-    items.push_back(start);
-    if (values >= 3) {
-      const int duration =
-          matrix->quantizeDurationQuantaTime(clampedDifference(o->getEndQuanta(), o->getStartQuanta()));
-      if (duration < 1 || duration > kLongestNoteQuanta)
-        dbPrintf(0, "updateMatrixWithMidiFile: illegal noteDuration: %d\n", duration);
-      items.push_back(duration);
-    }
-    if (values == 4) items.push_back(o->getSoundID());
-  }
-  return items;
-}
-
 // State that carries from one track of a file to the next.
 struct MidiFileState {
   std::string path;
@@ -209,6 +182,33 @@ void learnMidiTrack(ZetMatrixMedium* matrix, ZetMidiObjectTrack* track, int t, M
 }
 
 }  // namespace
+
+// The items of a track, one per note whose family is not 14 or 15: note number, quantized start,
+// and for 3 or 4 values the quantized duration and the sound family. Quantization follows the
+// submatrix current at the call.
+std::vector<int> midiItems(ZetMatrixMedium* matrix, const ZetMidiObjectTrack* track, int values) {
+  std::vector<int> items;
+  items.reserve(static_cast<size_t>(values) * static_cast<size_t>(track->getCount()));
+  for (int i = 0; i < track->getCount(); ++i) {
+    const ZetMidiObject* o = track->getMidiObjectAtIndex(i);
+    if (!isNote(o) || isPercussiveFamily(o->getSoundID())) continue;
+    const int note = o->getNoteNumber();
+    if (note > 127) dbPrintf(0, "updateMatrixWithMidiFile: illegal notenumber: %d\n", note);
+    const int start = matrix->quantizeNoteOnQuantaTime(o->getStartQuanta());
+    if (start < 0) dbPrintf(0, "updateMatrixWithMidiFile: illegal quanta value: %d\n", start);
+    items.push_back(note);
+    items.push_back(start);
+    if (values >= 3) {
+      const int duration =
+          matrix->quantizeDurationQuantaTime(clampedDifference(o->getEndQuanta(), o->getStartQuanta()));
+      if (duration < 1 || duration > kLongestNoteQuanta)
+        dbPrintf(0, "updateMatrixWithMidiFile: illegal noteDuration: %d\n", duration);
+      items.push_back(duration);
+    }
+    if (values == 4) items.push_back(o->getSoundID());
+  }
+  return items;
+}
 
 int learnMidiFile(ZetMatrixMedium* matrix, const char* path, int* noteCount, const MusicLevel& level) {
   *noteCount = 0;

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "corpus/music_file_listing.h"
 #include "zetmatrix/model/ZetMatrixMedium.h"
+#include "zetmatrix/music/ZetMidiTracks.h"
 
 namespace zet_corpus {
 
@@ -65,6 +67,11 @@ std::string describeSource(MusicSource source, const MusicLevel& level);
 // number of matrices grows to include it). -1 when no submatrix is free.
 int chooseSubmatrixForTrack(ZetMatrixMedium* matrix, int matrixType, int numerator, int denominator, int subType,
                             int musicStyle, int soundID);
+
+// The items of a MIDI object track, one per note whose sound family is not percussive (14, 15):
+// note number, start quantized by the current submatrix, and for `values` 3 or 4 the quantized
+// duration and the sound family.
+std::vector<int> midiItems(ZetMatrixMedium* matrix, const ZetMidiObjectTrack* track, int values);
 
 // The procedures of one file. Return the result of the last training run, 0 when nothing was
 // trained; *noteCount is set (never null here).

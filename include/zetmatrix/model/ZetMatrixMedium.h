@@ -203,6 +203,7 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // ======== end of matrix type profiles ========
 
 #include "zetmatrix/model/music_corpus_methods.inc"
+#include "zetmatrix/model/corpus_analysis_methods.inc"
 #include "zetmatrix/model/text_corpus_methods.inc"
 
  protected:

@@ -1,0 +1,250 @@
+// Merging the counters of a matrix learned apart into this one (see corpus_analysis_methods.inc).
+//
+// The merge runs in two stages: a plan that pairs every non-empty submatrix of the other matrix
+// with a submatrix of this one (or a free one for a carry-over) and refuses before anything
+// changes, then the walk that adds the counters of every element of the other matrix.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "zetmatrix/frame/debug.h"
+#include "zetmatrix/model/ZetMatrixMedium.h"
+#include "zetmatrix/symbols/ZetMatrix.h"
+#include "zetmatrix/symbols/ZetMatrixInfo.h"
+
+namespace {
+
+void explain(char* reason, int reasonSize, const char* format, ...) {
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  dbPrintf(0, "mergeMatrix: %s\n", line);
+  if (reason != nullptr && reasonSize > 0) std::snprintf(reason, static_cast<size_t>(reasonSize), "%s", line);
+}
+
+// What a submatrix is for: two submatrices with the same identity are the same model.
+bool sameIdentity(const ZetMatrixMediumInfo* a, const ZetMatrixMediumInfo* b) {
+  return a->getMatrixType() == b->getMatrixType() && a->getMidiTimeSignatureNom() == b->getMidiTimeSignatureNom() &&
+         a->getMidiTimeSignatureDenom() == b->getMidiTimeSignatureDenom() &&
+         a->getMidiSubType() == b->getMidiSubType() && a->getMusicStyle() == b->getMusicStyle() &&
+         a->getMidiSoundID() == b->getMidiSoundID() && a->getLanguage() == b->getLanguage() &&
+         a->getPreProcessingType() == b->getPreProcessingType();
+}
+
+// The first setting that keeps the counters of two submatrices of one identity from adding up,
+// or null when they agree.
+const char* clashingSetting(const ZetMatrixMediumInfo* a, const ZetMatrixMediumInfo* b) {
+  if (a->getCoordinateDimension() != b->getCoordinateDimension()) return "coordinate dimension";
+  if (a->getAllowLargeIndices() != b->getAllowLargeIndices()) return "large indices";
+  if (a->getMaximalMatrixIndex() != b->getMaximalMatrixIndex()) return "maximal index";
+  if (a->getMaxPhraseLengthForUpdateWithSequence() != b->getMaxPhraseLengthForUpdateWithSequence())
+    return "maximal phrase length";
+  if (a->getIsPhraseMatrix() != b->getIsPhraseMatrix()) return "phrase matrix";
+  if (a->getMidiNoteOnQuantization() != b->getMidiNoteOnQuantization()) return "note-on quantization";
+  if (a->getMidiDurationQuantization() != b->getMidiDurationQuantization()) return "duration quantization";
+  if (a->getOcronType() != b->getOcronType() || a->getOcronEndSymbol() != b->getOcronEndSymbol())
+    return "ocron code";
+  return nullptr;
+}
+
+bool holdsSymbols(ZetMatrixMedium* matrix) {
+  auto* full = dynamic_cast<ZetMatrix*>(matrix);
+  if (full == nullptr) return false;
+  for (int id = 0; id < matrix->getMaxNumberOfMatrices(); ++id) {
+    auto* info = dynamic_cast<ZetMatrixInfo*>(matrix->getMatrixInfoArray()[id]);
+    if (info == nullptr) continue;
+    if (info->getNumberOfSymbols() > 0 || info->getCurrentMatrixIDLevelDown() >= 0 ||
+        info->getCurrentMatrixIDLevelUp() >= 0)
+      return true;
+  }
+  return false;
+}
+
+// Gives the empty submatrix `target` the settings of `source` through its setters.
+bool copySettings(ZetMatrixMediumInfo* target, ZetMatrixMediumInfo* source) {
+  bool ok = target->setMaxDimOfMatrix(source->getMaxDimOfMatrix()) == 1;
+  ok = target->setMaximalMatrixIndex(source->getMaximalMatrixIndex()) == 1 && ok;
+  ok = target->setCoordinateDimension(source->getCoordinateDimension()) == 1 && ok;
+  for (int i = 0; i < source->getCoordinateDimension(); ++i)
+    ok = target->setSizeOfCoordDimension(i, source->getSizeOfCoordDimension(i)) == 1 && ok;
+  ok = target->setAllowLargeIndices(source->getAllowLargeIndices()) == 1 && ok;
+  ok = target->setMatrixType(source->getMatrixType()) == 1 && ok;
+  target->setMemorySearchMethod(source->getMemorySearchMethod());
+  ok = target->setIsPhraseMatrix(source->getIsPhraseMatrix()) == 1 && ok;
+  ok = target->setPreProcessingType(source->getPreProcessingType()) == 1 && ok;
+  ok = target->setMaxPhraseLengthForUpdateWithSequence(source->getMaxPhraseLengthForUpdateWithSequence()) == 1 && ok;
+  target->setSkillOutputLevel(source->getSkillOutputLevel());
+  target->setSucessorMethod(source->getSuccessorMethod());
+#define ZET_X(Name, member) ok = target->set##Name(source->get##Name()) == 1 && ok;
+  ZET_MEDIUM_LEARNING_FLAGS(ZET_X)
+#undef ZET_X
+#define ZET_X(Name, member, message) ok = target->set##Name(source->get##Name()) == 1 && ok;
+  ZET_MEDIUM_FLAG_SETTINGS(ZET_X)
+#undef ZET_X
+#define ZET_X(Name, member, fallback) ok = target->set##Name(source->get##Name()) == 1 && ok;
+  ZET_MEDIUM_CODE_PARAMETERS(ZET_X)
+#undef ZET_X
+  target->setSuccessorRandomType(source->getSuccessorRandomType());
+  target->setSuccessorRandomValue(source->getSuccessorRandomValue());
+  target->setMidiTimeSignatureNom(source->getMidiTimeSignatureNom());
+  target->setMidiTimeSignatureDenom(source->getMidiTimeSignatureDenom());
+  target->setLanguage(source->getLanguage());
+  target->setMidiSubType(source->getMidiSubType());
+  target->setMidiSoundID(source->getMidiSoundID());
+  target->setMidiNoteOnQuantization(source->getMidiNoteOnQuantization());
+  target->setMidiDurationQuantization(source->getMidiDurationQuantization());
+  target->setMidiTrackAnalyze(source->getMidiTrackAnalyze());
+  target->setMusicStyle(source->getMusicStyle());
+  target->setNameOfUpdateFile(source->getNameOfUpdateFile());
+  target->setMidiChannelFilterArray(reinterpret_cast<const char*>(source->getMidiChannelFilterArray()));
+  return ok;
+}
+
+}  // namespace
+
+int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reasonSize) {
+  if (reason != nullptr && reasonSize > 0) reason[0] = '\0';
+  if (other == nullptr || other == this) {
+    explain(reason, reasonSize, "%s", other == nullptr ? "no matrix to merge" : "a matrix cannot be merged into itself");
+    return -1;
+  }
+  if (other->getElementSize() != getElementSize() || (dynamic_cast<ZetMatrix*>(this) == nullptr) !=
+                                                         (dynamic_cast<ZetMatrix*>(other) == nullptr)) {
+    explain(reason, reasonSize, "the matrices are of different levels");
+    return -2;
+  }
+  if (holdsSymbols(this) || holdsSymbols(other)) {
+    explain(reason, reasonSize, "matrices holding symbols cannot be merged");
+    return -5;
+  }
+
+  // ---- the plan: a target for every non-empty submatrix of the other matrix ----
+  const int count = other->getMaxNumberOfMatrices();
+  std::vector<int> target(static_cast<size_t>(count), -1);
+  std::vector<bool> carried(static_cast<size_t>(count), false);
+  std::vector<bool> taken(static_cast<size_t>(getMaxNumberOfMatrices()), false);
+  for (int s = 0; s < count; ++s) {
+    ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
+    if (source == nullptr || source->isEmpty()) continue;
+    for (int t = 0; t < getMaxNumberOfMatrices() && target[s] < 0; ++t) {
+      ZetMatrixMediumInfo* own = getMatrixMediumInfo(t);
+      if (own == nullptr || own->isEmpty() || taken[t] || !sameIdentity(own, source)) continue;
+      if (const char* clash = clashingSetting(own, source)) {
+        explain(reason, reasonSize, "submatrix %d and submatrix %d have the same kind but a different %s", t, s, clash);
+        return -3;
+      }
+      target[s] = t;
+      taken[t] = true;
+    }
+  }
+  for (int s = 0; s < count; ++s) {
+    ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
+    if (source == nullptr || source->isEmpty() || target[s] >= 0) continue;
+    for (int t = 0; t < getMaxNumberOfMatrices() && target[s] < 0; ++t) {
+      ZetMatrixMediumInfo* own = getMatrixMediumInfo(t);
+      if (own == nullptr || !own->isEmpty() || taken[t]) continue;
+      target[s] = t;
+      taken[t] = true;
+      carried[s] = true;
+    }
+    if (target[s] < 0) {
+      explain(reason, reasonSize, "no free submatrix for submatrix %d of the other matrix (at most %d submatrices)", s,
+              getMaxNumberOfMatrices());
+      return -4;
+    }
+  }
+
+  // ---- the walk: every element of every planned submatrix adds its counters ----
+  const int remembered = _currentMatrixID;
+  int result = 1;
+  try {
+    std::vector<int> vector;
+    // (position in the other block, depth of its index in the vector) pairs still to visit.
+    std::vector<std::pair<int, int>> stack;
+    for (int s = 0; s < count && result == 1; ++s) {
+      if (target[s] < 0) continue;
+      const int t = target[s];
+      setCurrentMatrixID(t);
+      ZetMatrixMediumInfo* own = getMatrixMediumInfo();
+      ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
+      if (carried[s]) {
+        if (!copySettings(own, source)) {
+          explain(reason, reasonSize, "the settings of submatrix %d could not be carried over", s);
+          result = -6;
+          break;
+        }
+        if (t + 1 > getNumberOfMatrices()) setNumberOfMatrices(t + 1);
+        setMatrixDescription(other->getMatrixDescription());
+      }
+      if (_matrixData[t] == nullptr && allocateElementAt(t, false) == nullptr) {
+        result = -6;
+        break;
+      }
+      auto* rootOwn = static_cast<ZetMatrixMediumElement*>(_matrixData[t]);
+      const auto* rootOther = static_cast<const ZetMatrixMediumElement*>(other->_matrixData[s]);
+      if (rootOther == nullptr) continue;
+      rootOwn->_writeCount += rootOther->_writeCount;
+      rootOwn->_writeCountWithSuccessor += rootOther->_writeCountWithSuccessor;
+      rootOwn->_writeCountWithoutPredecessor += rootOther->_writeCountWithoutPredecessor;
+      own->setNumberOfWriteEvents(own->getNumberOfWriteEvents() + source->getNumberOfWriteEvents());
+      own->setNumberOfDeleteEvents(own->getNumberOfDeleteEvents() + source->getNumberOfDeleteEvents());
+      own->setTotalLengthOfAllUpdateSequences(own->getTotalLengthOfAllUpdateSequences() +
+                                              source->getTotalLengthOfAllUpdateSequences());
+      int dims = 0;
+      int* perDimension = own->getWriteElementsInDimension(&dims);
+
+      const int otherBlock = other->getMatrixBlockSize();
+      stack.clear();
+      auto pushChildren = [&](int position, int depth) {
+        const ZetMatrixBaseElement* e = other->_matrixData[position];
+        if (e->_offsetToElementInNextDimension == 0) return;
+        long long child = static_cast<long long>(position) + e->_offsetToElementInNextDimension;
+        while (child >= 0 && child < otherBlock && other->_matrixData[child] != nullptr) {
+          stack.emplace_back(static_cast<int>(child), depth);
+          const int next = other->_matrixData[child]->_offsetToNextElementInDimension;
+          if (next == 0) break;
+          child += next;
+        }
+      };
+      pushChildren(s, 0);
+      while (!stack.empty() && result == 1) {
+        const auto [position, depth] = stack.back();
+        stack.pop_back();
+        const auto* e = static_cast<const ZetMatrixMediumElement*>(other->_matrixData[position]);
+        vector.resize(static_cast<size_t>(depth) + 1);
+        vector[static_cast<size_t>(depth)] = e->_indexInDimension;
+        pushChildren(position, depth + 1);
+        if (e->_writeCount == 0 && e->_writeCountWithSuccessor == 0 && e->_writeCountWithoutPredecessor == 0) continue;
+        const int length = depth + 1;
+        int last = -1;
+        if (!writePath(vector.data(), length, &last)) {
+          explain(reason, reasonSize, "submatrix %d: an index vector of %d values could not be written", t, length);
+          result = -6;
+          break;
+        }
+        auto* mine = static_cast<ZetMatrixMediumElement*>(_matrixData[last]);
+        if (mine->_writeCount == 0 && e->_writeCount > 0) {
+          own->incrementNumberOfWriteElements();
+          if (perDimension != nullptr && length <= dims) ++perDimension[length - 1];
+        }
+        if (mine->_writeCountWithoutPredecessor == 0 && e->_writeCountWithoutPredecessor > 0)
+          own->incrementNumberOfStartElements();
+        mine->_writeCount += e->_writeCount;
+        mine->_writeCountWithSuccessor += e->_writeCountWithSuccessor;
+        mine->_writeCountWithoutPredecessor += e->_writeCountWithoutPredecessor;
+        mine->_value = e->_value;
+        own->addToNumberOfWriteCounts(e->_writeCount);
+      }
+      own->setHasBeenChanged(1);
+    }
+  } catch (const std::exception& e) {
+    explain(reason, reasonSize, "%s", e.what());
+    result = -6;
+  }
+  setCurrentMatrixID(remembered);
+  return result == 1 ? 1 : result;
+}

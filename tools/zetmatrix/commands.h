@@ -1,0 +1,59 @@
+// The subcommands of the tool: their options as parsed, and the procedures that run them. Each
+// returns normally on success and throws ToolError (exit 1) or UsageError (exit 2).
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zet_tool {
+
+struct LearnOptions {
+  std::vector<std::string> paths;
+  std::string model;
+  std::string kind = "auto";
+  std::string level = "medium";
+  int maxLength = 0;  // 0: the profile's
+  std::vector<std::string> settings;
+  bool quiet = false;
+};
+void runLearn(const LearnOptions& options, std::ostream& out);
+
+struct GenerateOptions {
+  std::string model;
+  int count = 0;
+  std::string output;
+  long long seed = 31459;
+  int submatrix = -1;
+  std::string meter;
+  int language = -1;
+  std::string svg;
+};
+void runGenerate(const GenerateOptions& options, std::ostream& out);
+
+struct InfoOptions {
+  std::string model;
+  bool json = false;
+};
+void runInfo(const InfoOptions& options, std::ostream& out);
+
+struct ScoreOptions {
+  std::string model;
+  std::vector<std::string> files;
+  int submatrix = -1;
+  bool json = false;
+};
+void runScore(const ScoreOptions& options, std::ostream& out);
+
+struct MergeOptions {
+  std::vector<std::string> models;
+  std::string output;
+};
+void runMerge(const MergeOptions& options, std::ostream& out);
+
+struct DemoOptions {
+  std::string out = "zetmatrix-demo";
+};
+void runDemo(const DemoOptions& options, std::ostream& out);
+
+}  // namespace zet_tool

@@ -1,0 +1,109 @@
+// `zetmatrix demo`: learns the bundled tunes and text, and writes a generated piece, its piano
+// roll and a paragraph of generated text. Seeded, so every run writes the same files.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <ostream>
+
+#include <zetmatrix/zetmatrix.h>
+
+#include "commands.h"
+#include "corpus_files.h"
+#include "model_file.h"
+#include "piano_roll.h"
+#include "submatrices.h"
+#include "text_corpus.h"
+#include "tool_error.h"
+
+namespace zet_tool {
+namespace {
+
+constexpr int kDemoNotes = 160;
+constexpr int kDemoTextBytes = 700;
+constexpr long long kDemoSeed = 31459;
+constexpr int kDemoTextPhraseLength = 12;
+constexpr int kEnglish = 2;  // the library's language guess calls English 2 and German 1
+
+std::string demoData() {
+  std::error_code error;
+  if (std::filesystem::is_directory(ZET_DEMO_DATA_DIR, error)) return ZET_DEMO_DATA_DIR;
+  throw ToolError(std::string(ZET_DEMO_DATA_DIR) + ": the bundled demo data is missing");
+}
+
+}  // namespace
+
+void runDemo(const DemoOptions& options, std::ostream& out) {
+  const auto started = std::chrono::steady_clock::now();
+  const std::string data = demoData();
+  std::error_code error;
+  const std::filesystem::path folder(options.out);
+  if (!std::filesystem::is_directory(folder, error)) {
+    requireParentFolder(folder.string(), "demo folder");
+    if (!std::filesystem::create_directory(folder, error) || error)
+      throw ToolError(options.out + ": cannot create the demo folder");
+  }
+
+  Model model = Model::create(Level::kMedium, 32);
+  ZetMatrixMedium* m = model.matrix();
+  m->setGlobalDefaultMatrixPropertiesForMIDIElementsTriple_NDMT();
+  int tunes = 0, notes = 0;
+  for (const CorpusFile& f : collectCorpusFiles({data + "/tunes"}, FileKind::kMidi)) {
+    std::vector<char> path(f.path.begin(), f.path.end());
+    path.push_back('\0');
+    int n = 0;
+    if (m->updateMatrixWithMIDIFile(path.data(), &n) == 1) {
+      ++tunes;
+      notes += n;
+    }
+  }
+  silenceLibrary();
+  m->setGlobalLanguage(kEnglish);
+  long long textBytes = 0;
+  for (const CorpusFile& f : collectCorpusFiles({data + "/text"}, FileKind::kText)) {
+    const long long learned = learnTextFile(m, f.path, kDemoTextPhraseLength);
+    if (learned > 0) textBytes += learned;
+  }
+  silenceLibrary();
+  if (tunes == 0 || textBytes == 0) throw ToolError(data + ": the bundled demo data could not be learned");
+
+  // The MIDI submatrix that learned the most, and the English text.
+  int tuneSubmatrix = -1, textSubmatrix = textSubmatrixForLanguage(m, kEnglish);
+  int most = 0;
+  for (int id : occupiedSubmatrices(m)) {
+    const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
+    if (isMidiSubmatrix(info) && info->getNumberOfWriteCounts() > most) {
+      most = info->getNumberOfWriteCounts();
+      tuneSubmatrix = id;
+    }
+  }
+  const std::string midiPath = (folder / "piece.mid").string();
+  const std::string svgPath = (folder / "piece.svg").string();
+  const std::string textPath = (folder / "text.txt").string();
+  m->setCurrentMatrixID(tuneSubmatrix);
+  m->setSuccessorRandomValue(kDemoSeed);
+  std::vector<char> midi(midiPath.begin(), midiPath.end());
+  midi.push_back('\0');
+  if (m->readMidiObjexsAndWriteToMidiFile(kDemoNotes, midi.data()) != 1) throw ToolError(midiPath + ": could not be written");
+  silenceLibrary();
+  const int drawn = writePianoRoll(midiPath, svgPath);
+  const std::string text = generateText(m, textSubmatrix, kDemoTextBytes, kDemoSeed);
+  std::FILE* file = std::fopen(textPath.c_str(), "wb");
+  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
+    throw ToolError(textPath + ": could not be written");
+
+  const ZetMatrixMediumInfo* tune = m->getMatrixMediumInfo(tuneSubmatrix);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  char line[512];
+  std::snprintf(line, sizeof line, "learned %d tunes (%d notes) and %lld bytes of English text from %s\n", tunes, notes,
+                textBytes, data.c_str());
+  out << line;
+  std::snprintf(line, sizeof line, "composed %d notes in %d/%d from submatrix %d:  %s\n", drawn,
+                tune->getMidiTimeSignatureNom(), tune->getMidiTimeSignatureDenom(), tuneSubmatrix, midiPath.c_str());
+  out << line;
+  out << "drew its piano roll:                             " << svgPath << "\n";
+  out << "wrote " << text.size() << " bytes of text in the style of the book:     " << textPath << "\n";
+  std::snprintf(line, sizeof line, "done in %.1f seconds (seed %lld: the same files every run)\n", seconds, kDemoSeed);
+  out << line;
+}
+
+}  // namespace zet_tool

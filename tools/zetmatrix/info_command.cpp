@@ -1,0 +1,66 @@
+// `zetmatrix info`: a model's level, main settings and its submatrices.
+#include <cstdio>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+#include <zetmatrix/zetmatrix.h>
+
+#include "commands.h"
+#include "model_file.h"
+#include "submatrices.h"
+
+namespace zet_tool {
+
+void runInfo(const InfoOptions& options, std::ostream& out) {
+  Model model = Model::load(options.model);
+  ZetMatrixMedium* m = model.matrix();
+  nlohmann::json report;
+  report["model"] = options.model;
+  report["level"] = levelName(model.level());
+  report["maxSubmatrices"] = m->getMaxNumberOfMatrices();
+  report["blockSize"] = m->getMatrixBlockSize();
+  report["memoryBytes"] = m->getReservedMemory();
+  report["description"] = m->getMatrixDescription() != nullptr ? m->getMatrixDescription() : "";
+  nlohmann::json rows = nlohmann::json::array();
+  for (int id : occupiedSubmatrices(m)) {
+    const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
+    nlohmann::json row;
+    row["id"] = id;
+    row["kind"] = submatrixKind(info);
+    const bool midi = isMidiSubmatrix(info);
+    row["meter"] = midi ? std::to_string(info->getMidiTimeSignatureNom()) + "/" +
+                              std::to_string(info->getMidiTimeSignatureDenom())
+                        : "";
+    row["texture"] = info->getMidiSubType();
+    row["soundFamily"] = info->getMidiSoundID();
+    row["language"] = info->getLanguage();
+    row["preprocessing"] = info->getPreProcessingType();
+    row["maxPhraseLength"] = info->getMaxPhraseLengthForUpdateWithSequence();
+    row["elements"] = info->getNumberOfWriteElements();
+    row["totalWrites"] = info->getNumberOfWriteCounts();
+    rows.push_back(row);
+  }
+  report["submatrices"] = rows;
+  if (options.json) {
+    out << report.dump(2) << "\n";
+    return;
+  }
+  char line[256];
+  std::snprintf(line, sizeof line, "%s: %s level, %d submatrices at most, block of %d positions, %.1f MB\n",
+                options.model.c_str(), levelName(model.level()), m->getMaxNumberOfMatrices(), m->getMatrixBlockSize(),
+                static_cast<double>(m->getReservedMemory()) / 1048576.0);
+  out << line;
+  std::snprintf(line, sizeof line, "%3s  %-10s %-6s %7s %6s %8s %6s %10s %12s\n", "ID", "kind", "meter", "texture",
+                "sound", "language", "phrase", "elements", "total writes");
+  out << line;
+  for (const auto& row : rows) {
+    std::snprintf(line, sizeof line, "%3d  %-10s %-6s %7d %6d %8d %6d %10d %12d\n", row["id"].get<int>(),
+                  row["kind"].get<std::string>().c_str(), row["meter"].get<std::string>().c_str(),
+                  row["texture"].get<int>(), row["soundFamily"].get<int>(), row["language"].get<int>(),
+                  row["maxPhraseLength"].get<int>(), row["elements"].get<int>(), row["totalWrites"].get<int>());
+    out << line;
+  }
+  if (rows.empty()) out << "(no submatrix holds anything)\n";
+}
+
+}  // namespace zet_tool

@@ -1,0 +1,110 @@
+// zetmatrix: learn sequences from MIDI, kern and text files into a model, and generate, inspect,
+// score and merge models. Exit code 0 on success, 2 on a usage error, 1 on any other failure;
+// errors go to standard error as one line that names the file and the reason.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+#include "global_parameters.h"
+#include "model_file.h"
+#include "tool_error.h"
+
+using namespace zet_tool;
+
+namespace {
+
+int fail(int code, const std::string& message) {
+  std::cerr << "zetmatrix: " << message << std::endl;
+  return code;
+}
+
+std::string parameterList() {
+  std::string list;
+  for (const std::string& name : globalParameterNames()) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  silenceLibrary();
+  CLI::App app{"zetmatrix: learns sequences (MIDI, kern, text) into a model of counters and generates new ones"};
+  app.require_subcommand(1);
+  app.set_version_flag("--version", "zetmatrix 0.1.0");
+
+  LearnOptions learn;
+  CLI::App* learnCommand = app.add_subcommand("learn", "learn files and folders into a model (added to it when it exists)");
+  learnCommand->add_option("PATH", learn.paths, "files and folders (searched recursively)")->required();
+  learnCommand->add_option("-o,--output", learn.model, "the model file")->required();
+  learnCommand->add_option("--kind", learn.kind, "midi, kern, text or auto (by suffix)")->capture_default_str();
+  learnCommand->add_option("--level", learn.level, "medium or full (a new model)")->capture_default_str();
+  learnCommand->add_option("--max-length", learn.maxLength, "the maximal phrase length L");
+  learnCommand->add_option("--set", learn.settings, "NAME=VALUE: a global parameter (" + parameterList() + ")");
+  learnCommand->add_flag("-q,--quiet", learn.quiet, "no progress bar");
+
+  GenerateOptions generate;
+  CLI::App* generateCommand = app.add_subcommand("generate", "generate MIDI or text from a model");
+  generateCommand->add_option("MODEL", generate.model, "the model file")->required();
+  generateCommand->add_option("-n,--count", generate.count, "notes or bytes to generate")->required();
+  generateCommand->add_option("-o,--output", generate.output, "the output file (- for text to standard output)")->required();
+  generateCommand->add_option("--seed", generate.seed, "the seed of the successor draws")->capture_default_str();
+  auto* submatrix = generateCommand->add_option("--submatrix", generate.submatrix, "the submatrix ID");
+  auto* meter = generateCommand->add_option("--meter", generate.meter, "the first MIDI submatrix of this time signature, e.g. 3/4");
+  auto* language = generateCommand->add_option("--language", generate.language, "the text submatrix of this language");
+  submatrix->excludes(meter)->excludes(language);
+  meter->excludes(language);
+  generateCommand->add_option("--svg", generate.svg, "also draw the generated MIDI as a piano roll (SVG)");
+
+  InfoOptions info;
+  CLI::App* infoCommand = app.add_subcommand("info", "show a model's level, settings and submatrices");
+  infoCommand->add_option("MODEL", info.model, "the model file")->required();
+  infoCommand->add_flag("--json", info.json, "as JSON");
+
+  ScoreOptions score;
+  CLI::App* scoreCommand =
+      app.add_subcommand("score", "average log2-probability per item and perplexity of files under a model");
+  scoreCommand->add_option("MODEL", score.model, "the model file")->required();
+  scoreCommand->add_option("FILE", score.files, "MIDI, kern or text files")->required();
+  scoreCommand->add_option("--submatrix", score.submatrix, "only this submatrix");
+  scoreCommand->add_flag("--json", score.json, "as JSON");
+
+  MergeOptions merge;
+  CLI::App* mergeCommand = app.add_subcommand("merge", "add the counters of models learned apart into one model");
+  mergeCommand->add_option("MODELS", merge.models, "two or more model files")->required()->expected(2, -1);
+  mergeCommand->add_option("-o,--output", merge.output, "the merged model file")->required();
+
+  DemoOptions demo;
+  CLI::App* demoCommand = app.add_subcommand("demo", "learn the bundled tunes and text and generate from them");
+  demoCommand->add_option("--out", demo.out, "the folder for the generated files")->capture_default_str();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return fail(kExitUsage, std::string(e.what()) + " (see zetmatrix --help)");
+  }
+
+  try {
+    if (learnCommand->parsed()) runLearn(learn, std::cout);
+    if (generateCommand->parsed()) runGenerate(generate, std::cout);
+    if (infoCommand->parsed()) runInfo(info, std::cout);
+    if (scoreCommand->parsed()) runScore(score, std::cout);
+    if (mergeCommand->parsed()) runMerge(merge, std::cout);
+    if (demoCommand->parsed()) runDemo(demo, std::cout);
+  } catch (const UsageError& e) {
+    return fail(kExitUsage, e.what());
+  } catch (const ToolError& e) {
+    return fail(kExitFailure, e.what());
+  } catch (const std::exception& e) {
+    return fail(kExitFailure, e.what());
+  }
+  return kExitSuccess;
+}

@@ -1,0 +1,102 @@
+#include "model_file.h"
+
+#include <filesystem>
+#include <vector>
+
+#include "tool_error.h"
+
+namespace zet_tool {
+namespace {
+
+constexpr int kMatrixInfoTypeMedium = 1;
+constexpr int kMatrixInfoTypeFull = 2;
+
+std::vector<char> writable(const std::string& text) { return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1); }
+
+}  // namespace
+
+const char* levelName(Level level) { return level == Level::kFull ? "full" : "medium"; }
+
+void silenceLibrary() {
+  zetSetGlobalDebugOutputDevice(0);
+  zetSetGlobalDebugLevel(-1);
+}
+
+void requireParentFolder(const std::string& path, const char* what) {
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (parent.empty()) parent = ".";
+  std::error_code error;
+  if (!std::filesystem::is_directory(parent, error))
+    throw ToolError(path + ": cannot write the " + what + ": folder " + parent.string() + " does not exist");
+}
+
+Model Model::create(Level level, int submatrices) {
+  ZetMatrixMedium* matrix = level == Level::kFull ? createAndInitMatrix() : createAndInitMatrixMedium();
+  silenceLibrary();
+  if (matrix == nullptr) throw ToolError("cannot create a model: out of memory");
+  Model model(level, matrix);
+  if (submatrices > matrix->getMaxNumberOfMatrices() && matrix->setMaxNumberOfMatrices(submatrices) != 1)
+    throw ToolError("cannot create a model with " + std::to_string(submatrices) + " submatrices");
+  matrix->setCurrentMatrixID(0);
+  return model;
+}
+
+Model Model::load(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) throw ToolError(path + ": no such file");
+  if (!std::filesystem::is_regular_file(path, error)) throw ToolError(path + ": not a file");
+  std::vector<char> name = writable(path);
+  const int type = s_getMatrixInfoTypeFromFile(name.data());
+  silenceLibrary();
+  if (type == -2) throw ToolError(path + ": cannot be opened");
+  if (type == 0) throw ToolError(path + ": a basic-level matrix file; the tool works with medium and full models");
+  if (type != kMatrixInfoTypeMedium && type != kMatrixInfoTypeFull)
+    throw ToolError(path + ": not a model file (no valid matrix header)");
+  ZetMatrixMedium* matrix = nullptr;
+  Level level = Level::kMedium;
+  if (type == kMatrixInfoTypeFull) {
+    matrix = createAndInitMatrixWithFile(name.data(), -1);
+    level = Level::kFull;
+  } else {
+    matrix = createAndInitMatrixMediumWithFile(name.data(), -1);
+  }
+  silenceLibrary();
+  if (matrix == nullptr) throw ToolError(path + ": corrupt or truncated model file");
+  matrix->setCurrentMatrixID(0);
+  return Model(level, matrix);
+}
+
+Model::Model(Model&& other) noexcept : _level(other._level), _matrix(other._matrix) { other._matrix = nullptr; }
+
+Model& Model::operator=(Model&& other) noexcept {
+  if (this != &other) {
+    release();
+    _level = other._level;
+    _matrix = other._matrix;
+    other._matrix = nullptr;
+  }
+  return *this;
+}
+
+Model::~Model() { release(); }
+
+void Model::release() {
+  if (_matrix == nullptr) return;
+  if (_level == Level::kFull)
+    deleteMatrix(static_cast<ZetMatrix*>(_matrix));
+  else
+    deleteMatrixMedium(_matrix);
+  _matrix = nullptr;
+  silenceLibrary();
+}
+
+void Model::save(const std::string& path) const {
+  requireParentFolder(path, "model");
+  std::vector<char> name = writable(path);
+  const int result = _level == Level::kFull ? s_saveMatrixToDisk(static_cast<ZetMatrix*>(_matrix), name.data())
+                                            : s_saveMatrixToDisk_Medium(_matrix, name.data());
+  if (result != 1)
+    throw ToolError(path + ": the model could not be written (no space left or no permission); any earlier file is unchanged");
+}
+
+}  // namespace zet_tool

@@ -1,0 +1,61 @@
+#include "text_corpus.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+
+namespace zet_tool {
+
+bool readFileBytes(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int maxPhraseLength) {
+  // The library creates a text submatrix from the global parameters when they fit a text matrix:
+  // for the file, they are the text profile with the chosen phrase length; the model's other
+  // global parameters (the music profile) come back afterwards.
+  const int matrixType = matrix->getGlobalMatrixType();
+  const int coordinates = matrix->getGlobalCoordinateDimension();
+  const int preprocessing = matrix->getGlobalPreProcessingType();
+  const int phraseLength = matrix->getGlobalMaxPhraseLengthForUpdateWithSequence();
+  const int usePhrases = matrix->getGlobalUsePhrasesForUpdateMatrixWithLongANSIText();
+  const int language = matrix->getGlobalLanguage();
+  matrix->setGlobalDefaultMatrixPropertiesForANSIText();
+  matrix->setGlobalLanguage(language);
+  matrix->setGlobalMaxPhraseLengthForUpdateWithSequence(maxPhraseLength);
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  int bytes = 0;
+  const int result = matrix->updateMatrixWithANSIFile(name.data(), &bytes, 0);
+  matrix->setGlobalMatrixType(matrixType);
+  matrix->setGlobalCoordinateDimension(coordinates);
+  matrix->setGlobalPreProcessingType(preprocessing);
+  matrix->setGlobalMaxPhraseLengthForUpdateWithSequence(phraseLength);
+  matrix->setGlobalUsePhrasesForUpdateMatrixWithLongANSIText(usePhrases);
+  if (result == 1) return bytes;
+  if (bytes == 0) return 0;
+  return matrix->getNextFreeMatrixID() < 0 ? -1 : -2;
+}
+
+std::string generateText(ZetMatrixMedium* matrix, int id, int count, long long seed) {
+  matrix->setCurrentMatrixID(id);
+  matrix->setSuccessorRandomValue(seed);
+  const std::string temporary =
+      (std::filesystem::temp_directory_path() / ("zetmatrix-text-" + std::to_string(getpid()) + ".txt")).string();
+  std::vector<char> name(temporary.begin(), temporary.end());
+  name.push_back('\0');
+  std::string text;
+  if (matrix->readAnsiObjexsAndWriteToAnsiFile(count, name.data()) == 1) readFileBytes(temporary, &text);
+  std::remove(temporary.c_str());
+  return text;
+}
+
+}  // namespace zet_tool
