@@ -138,14 +138,7 @@ void learnKernTrack(ZetMatrixMedium* matrix, ZetKernObjectTrack* track, int t, K
   const int expected = itemSizeForPreprocessing(P);
   const int globalCoordinates = matrix->getGlobalCoordinateDimension();
   if (expected == 0) {
-    if (level.full)
-      dbPrintf(0, "updateMatrixWithKernFile: warning: suspicious preprocessingType: %d\n", P);
-    else
-      dbPrintf(0, "updateMatrixWithKernFile: warning: suspicious coordDimension, should 2 be 3!: %d\n",
-               globalCoordinates);
-    dbPrintf(0, "updateMatrixWithKernFile: preprocessing type %d has no MIDI item layout (set a MIDI profile with "
-                "setGlobalDefaultMatrixPropertiesFor...); track %d of %s skipped\n",
-             P, t, state.path.c_str());
+    reportNoItemLayout("updateMatrixWithKernFile", P, globalCoordinates, t, state.path, level);
     return;
   }
   if (globalCoordinates != expected) {

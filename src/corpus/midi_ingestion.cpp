@@ -81,14 +81,7 @@ void learnMidiTrack(ZetMatrixMedium* matrix, ZetMidiObjectTrack* track, int t, M
   const int expected = itemSizeForPreprocessing(P);
   const int globalCoordinates = matrix->getGlobalCoordinateDimension();
   if (expected == 0) {
-    if (level.full)
-      dbPrintf(0, "updateMatrixWithMIDIFile: warning: suspicious preprocessingType: %d\n", P);
-    else
-      dbPrintf(0, "updateMatrixWithMIDIFile: warning: suspicious coordDimension, should 2 be 3!: %d\n",
-               globalCoordinates);
-    dbPrintf(0, "updateMatrixWithMIDIFile: preprocessing type %d has no MIDI item layout (set a MIDI profile with "
-                "setGlobalDefaultMatrixPropertiesFor...); track %d of %s skipped\n",
-             P, t, state.path.c_str());
+    reportNoItemLayout("updateMatrixWithMIDIFile", P, globalCoordinates, t, state.path, level);
     return;
   }
   if (globalCoordinates != expected) {

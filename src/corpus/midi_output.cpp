@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "corpus/music_ingestion.h"
 #include "frame/internal/whole_file_writer.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/memory.h"
@@ -37,19 +38,6 @@ bool isMidiType(int type) {
          type == ZetMatrixTypeMIDIGMQuadruple_NDMTS;
 }
 
-int valuesPerItem(int preprocessing) {
-  switch (preprocessing) {
-    case 1:
-    case 1002:
-      return 2;
-    case 1003:
-      return 3;
-    case 1004:
-      return 4;
-    default:
-      return 0;
-  }
-}
 
 bool addMeta(ZetMidiEventTrack* track, int eventType, int byteCount, const unsigned char (&bytes)[4],
              float floatValue = 0.0f) {
@@ -98,14 +86,14 @@ int checkOutputSettings(ZetMatrixMedium* m) {
     return -2;
   }
   const int preprocessing = info->getPreProcessingType();
-  if (valuesPerItem(preprocessing) == 0) {
+  if (zet_corpus::itemSizeForPreprocessing(preprocessing) == 0) {
     dbPrintf(0, "readMidiObjexsAndWriteToMidiFile: matrix has wrong preProcessingType: %d\n", preprocessing);
     return -3;
   }
   // The item layout must also fit the preprocessing type: the renderer reads that many values.
   if (info->getAllowLargeIndices() != 0 || info->getIsPhraseMatrix() != 1 || m->getNumberOfMatrices() == 0 ||
       info->getSuccessorMethod() < 1 || info->getSuccessorMethod() > 3 ||
-      info->getCoordinateDimension() != valuesPerItem(preprocessing)) {
+      info->getCoordinateDimension() != zet_corpus::itemSizeForPreprocessing(preprocessing)) {
     dbPrintf(0, "readMidiObjexsAndWriteToMidiFile: matrix is corrupted!\n");
     return -4;
   }

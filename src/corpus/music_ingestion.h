@@ -50,6 +50,9 @@ class GlobalLayoutRestorer {
 
 // Values per item for a MIDI preprocessing type: 2 for 1 and 1002, 3 for 1003, 4 for 1004, else 0.
 int itemSizeForPreprocessing(int preprocessing);
+// The messages for a track whose preprocessing type has no MIDI item layout (the track is skipped).
+void reportNoItemLayout(const char* operation, int preprocessing, int globalCoordinates, int track,
+                        const std::string& path, const MusicLevel& level);
 
 // Which file kind's procedure runs; selects the message texts.
 enum class MusicSource { kMidi, kKern };

@@ -36,6 +36,17 @@ int itemSizeForPreprocessing(int preprocessing) {
   }
 }
 
+void reportNoItemLayout(const char* operation, int preprocessing, int globalCoordinates, int track,
+                        const std::string& path, const MusicLevel& level) {
+  if (level.full)
+    dbPrintf(0, "%s: warning: suspicious preprocessingType: %d\n", operation, preprocessing);
+  else
+    dbPrintf(0, "%s: warning: suspicious coordDimension, should 2 be 3!: %d\n", operation, globalCoordinates);
+  dbPrintf(0, "%s: preprocessing type %d has no MIDI item layout (set a MIDI profile with "
+              "setGlobalDefaultMatrixPropertiesFor...); track %d of %s skipped\n",
+           operation, preprocessing, track, path.c_str());
+}
+
 namespace {
 
 // One profile per MIDI preprocessing type, with the names its failed check is reported under.
