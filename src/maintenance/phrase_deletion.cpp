@@ -7,14 +7,15 @@
 namespace zet_maintenance {
 namespace {
 
-// A written phrase that has continuations keeps its element as a path; its counters, value and
-// (full level) symbol go.
+// A written phrase that has continuations keeps its element as a path; its write and start
+// counts, value and (full level) symbol go. Its count of continuations stays: the continuations
+// stay, and each must remain a rule of this context (its write count at most the context's count
+// of continuations), or a phrase matrix would hold non-rules after the deletion.
 void clearContinuedPhrase(ZetMatrixMedium& m, ZetMatrix* full, int position) {
   ZetMatrixMediumInfo* info = m.getMatrixMediumInfo();
   ZetMatrixMediumElement* e = m.getMediumElement(position);
   info->addToNumberOfWriteCounts(-e->_writeCount);
   e->_writeCount = 0;
-  e->_writeCountWithSuccessor = 0;
   if (e->_writeCountWithoutPredecessor > 0) {
     e->_writeCountWithoutPredecessor = 0;
     info->decrementNumberOfStartElements();
