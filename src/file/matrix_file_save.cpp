@@ -1,5 +1,7 @@
 // Saving a matrix: header, information records, element section and appended update records,
-// written atomically (temporary file beside the target, flush, fsync, rename).
+// written whole or not at all (zet::WholeFileWriter: an unnamed temporary where the file system
+// allows it, flush, fsync, rename over the target), so a killed save leaves neither a damaged
+// file nor its temporary behind.
 //
 // The header announces exactly the records the file holds: numberOfMatrices is raised to cover
 // the highest submatrix in use, and a record is written for every submatrix it counts (the count
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "file/matrix_file_internal.h"
+#include "frame/internal/whole_file_writer.h"
 #include "zetmatrix/file/matrix_file.h"
 #include "zetmatrix/frame/byte_order.h"
 #include "zetmatrix/frame/debug.h"
@@ -23,81 +26,6 @@
 namespace {
 
 constexpr long kOffsetOfNumberOfAppendedUpdates = 552;
-
-// A file being written under a temporary name beside its target.
-class AtomicFile {
- public:
-  explicit AtomicFile(const char* target) : _target(target), _file(nullptr) {}
-  ~AtomicFile() { abandon(); }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  bool open() {
-    _temporary = _target + ".zsave-XXXXXX";
-    const int descriptor = mkstemp(_temporary.data());
-    if (descriptor < 0) {
-      _temporary.clear();
-      return false;
-    }
-    // mkstemp creates the file for its owner only; give it the mode the target has, or the mode a
-    // plain create would give.
-    struct stat existing;
-    mode_t mode;
-    if (stat(_target.c_str(), &existing) == 0) {
-      mode = existing.st_mode & 07777;
-    } else {
-      const mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    fchmod(descriptor, mode);
-    _file = fdopen(descriptor, "w+b");
-    if (_file == nullptr) {
-      close(descriptor);
-      return false;
-    }
-    // Large sequential writes; the element section brings its own buffer.
-    setvbuf(_file, nullptr, _IOFBF, 1 << 16);
-    return true;
-  }
-  FILE* file() const { return _file; }
-
-  // Flushes, syncs and renames over the target. False (temporary file removed) on any error.
-  bool commit() {
-    bool ok = fflush(_file) == 0 && fsync(fileno(_file)) == 0;
-    ok = fclose(_file) == 0 && ok;
-    _file = nullptr;
-    if (ok) ok = rename(_temporary.c_str(), _target.c_str()) == 0;
-    if (!ok) {
-      abandon();
-      return false;
-    }
-    _temporary.clear();
-    syncDirectory();
-    return true;
-  }
-
- private:
-  void abandon() {
-    if (_file != nullptr) fclose(_file);
-    _file = nullptr;
-    if (!_temporary.empty()) unlink(_temporary.c_str());
-    _temporary.clear();
-  }
-  // The rename itself becomes durable with the directory entry.
-  void syncDirectory() {
-    const size_t slash = _target.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : _target.substr(0, slash));
-    const int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0) return;
-    fsync(descriptor);
-    close(descriptor);
-  }
-
-  std::string _target;
-  std::string _temporary;
-  FILE* _file;
-};
 
 bool patchInt(FILE* file, long offset, int value) {
   const long back = ftell(file);
@@ -191,7 +119,7 @@ int zetSaveMatrixToDisk(ZetMatrixBase* matrix, char* path, const ZetUpdateRecord
     }
   }
 
-  AtomicFile target(path);
+  zet::WholeFileWriter target(path);
   if (!target.open()) {
     dbPrintf(0, "saveMatrixToDisk: Could not open file %s for writing!\n", path);
     return -1;

@@ -165,190 +165,227 @@ int ZetMatrixMedium::updateMatrixWithCombinedSequenceDebug(int* sequence, int le
                       wantTables ? phrases : nullptr);
 }
 
-int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberOfPhrases,
-                                  int* numberOfExistingPhrases, int** phraseLengthsOut, int** signedLengthsOut,
-                                  int*** phrasesOut) {
-  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
-  const bool includeOverdetermined = info->getIncludeOverdeterminedRules() != 0;
-  const bool useEnd = info->getUseEndOfSequence() == 1;
-  const bool useStart = info->getUseStartOfSequence() == 1;
+namespace zet {
 
-  int processedLength = 0;
-  int* processed = getPreProcessedSequenceFromOriginalSequence(sequence, length, &processedLength);
-  const int n = processed != nullptr ? processedLength / c : 0;
-  if (n <= 0) {
-    std::free(processed);
-    dbPrintf(0, "warning from updateMatrixWithCombinedSequence: preprocessed sequence is empty!\n");
-    return 0;
-  }
-  if (zetGetGlobalDebugLevel() >= 5 && info->getMatrixType() == zet::kMatrixTypeText &&
-      zetGetGlobalDebugOutputDevice() != 0) {
-    dbPrintf(5, "\nPOSTP SEQ: ");
-    for (int i = 0; i < processedLength; ++i) {
-      if (processed[i] >= 256 || processed[i] < 0) {
-        dbPrintf(5, "ANSI data out of range!\n");
-        break;
-      }
-      dbPrintf(5, "%c", static_cast<char>(processed[i]));
-    }
-    dbPrintf(5, "\n");
-  }
-
-  // The root counts every learned sequence and all its items as successors of the empty context.
-  const int root = _currentMatrixID;
-  if (_matrixData[root] == nullptr && allocateElementAt(root, false) == nullptr) {
-    std::free(processed);
-    return -2;
-  }
-  auto* rootElement = static_cast<ZetMatrixMediumElement*>(_matrixData[root]);
-  rootElement->_writeCountWithSuccessor += n;
-  rootElement->_writeCount += 1;
-
-  const int maxPhrase = info->getMaxPhraseLengthForUpdateWithSequence();
-  const int phraseItems = n < maxPhrase ? n : maxPhrase;
-  const long long total = static_cast<long long>(n) * phraseItems -
-                          static_cast<long long>(phraseItems) * (phraseItems - 1) / 2;
+// The working state of one learning call. Phrases are numbered by length, then start position.
+struct LearningRun {
+  int* processed = nullptr;  // the preprocessed sequence (owned, released with std::free)
+  int n = 0;                 // its items
+  int c = 0;                 // integers per item
+  int phraseItems = 0;       // the longest phrase learned, in items
+  long long total = 0;       // the number of phrases
+  bool includeOverdetermined = false;
+  bool useEnd = false;
+  bool useStart = false;
+  bool verbose = false;
+  int maxDim = 0;
+  int existing = 0;  // phrases that were already there
   PhraseTables tables;
-  const bool keepTables = phrasesOut != nullptr;
-  const bool needSigned = keepTables || !includeOverdetermined;
-  bool allocated = true;
-  if (needSigned) {
-    tables.signedLengths = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(total > 0 ? total : 1)));
-    allocated = tables.signedLengths != nullptr;
-  }
-  if (allocated && keepTables) {
-    tables.lengths = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(total)));
-    tables.phrases = static_cast<int**>(std::calloc(static_cast<size_t>(total), sizeof(int*)));
-    allocated = tables.lengths != nullptr && tables.phrases != nullptr;
-    tables.count = tables.phrases ? total : 0;
-  }
   // Where the phrase of each start position ended one pass earlier, and the record found there.
   std::vector<int> prefixPosition;
   std::vector<ZetMatrixBaseElement*> prefixRecord;
-  if (allocated) {
-    try {
-      prefixPosition.assign(static_cast<size_t>(n), -1);
-      prefixRecord.assign(static_cast<size_t>(n), nullptr);
-    } catch (...) {
-      allocated = false;
-    }
-  }
-  if (!allocated) {
-    dbPrintf(0, "updateMatrixWithCombinedSeq: Cannot alloc values!\n");
-    std::free(processed);
-    return -2;
-  }
+
+  ~LearningRun() { std::free(processed); }
+  int* phraseAt(int start) const { return processed + static_cast<size_t>(start) * c; }
+};
+
+}  // namespace zet
+
+int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberOfPhrases,
+                                  int* numberOfExistingPhrases, int** phraseLengthsOut, int** signedLengthsOut,
+                                  int*** phrasesOut) {
+  zet::LearningRun run;
+  run.c = c;
+  if (!preprocessForLearning(sequence, length, run)) return 0;
+  if (!countSequenceAtRoot(run)) return -2;
+  if (!prepareLearningRun(run, phrasesOut != nullptr)) return -2;
 
   const bool reportProgress = updateProgressBarCallBackFunction != nullptr;
-  const int progressTotal = c * phraseItems;
+  const int progressTotal = c * run.phraseItems;
   if (reportProgress)
     std::snprintf(globalProgressData.text, sizeof globalProgressData.text,
                   "updateMatrixWithCombinedSequence with %d items...", progressTotal);
   const int progressStep = progressTotal / 100 > 1 ? progressTotal / 100 : 1;
   int nextThreshold = 0;
-  const bool verbose = zetGetGlobalDebugLevel() >= 8;
-  const int maxDim = info->getMaxDimOfMatrix();
-  int existing = 0;
   int result = 1;
-
-  for (int k = 1; k <= phraseItems && result == 1; ++k) {
+  for (int k = 1; k <= run.phraseItems && result == 1; ++k) {
     if (reportProgress && c * (k - 1) >= nextThreshold) {
       matrixProgressDisplay(c * (k - 1), progressTotal);
       while (nextThreshold <= c * (k - 1)) nextThreshold += progressStep;
     }
-    const long long firstNumber = firstPhraseNumberOfLength(k, n);
-    const int values = c * k;
-    for (int s = 0; s + k <= n; ++s) {
-      int* phrase = processed + static_cast<size_t>(s) * c;
-      const long long number = firstNumber + s;
-      if (tables.signedLengths) tables.signedLengths[number] = values;
-      if (keepTables) {
-        tables.lengths[number] = values;
-        tables.phrases[number] = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(values)));
-        if (tables.phrases[number] == nullptr) {
-          dbPrintf(0, "updateMatrixWithCombinedSeq: Cannot alloc indexVectors!\n");
-          result = -2;
-          break;
-        }
-        std::memcpy(tables.phrases[number], phrase, sizeof(int) * static_cast<size_t>(values));
-      }
-      // Existence, from the prefix's element when its record is still where it was written.
-      int start = root, startDepth = 0;
-      const int p = prefixPosition[s];
-      if (k > 1 && p >= 0 && p < getMatrixBlockSize() && _matrixData[p] == prefixRecord[s] && values < maxDim) {
-        start = p;
-        startDepth = values - c;
-      }
-      int reached = -1;
-      const int state = startDepth > 0 ? existBelow(start, phrase + startDepth, c, nullptr, &reached)
-                                       : existMatrixData(phrase, values);
-      if (startDepth == 0 && state >= 1) reached = getMatrixInfo()->getMatrixPtr()[values] + phrase[values - 1];
-      const bool isExisting = state > 1;
-      if (isExisting) {
-        ++existing;
-      } else if (!includeOverdetermined && k >= 3 && isDeterminedMatrixData(phrase, values) > 0) {
-        tables.signedLengths[number] = -values;
-        if (verbose) dbPrintf(8, "No. %ld -> %s skipped (determined)\n", static_cast<long>(number),
-                              phraseText(phrase, values).c_str());
-        prefixPosition[s] = state >= 1 ? reached : -1;
-        prefixRecord[s] = state >= 1 ? _matrixData[reached] : nullptr;
-        continue;
-      }
-      const char endsSequence = (s + k == n && useEnd) ? 1 : 0;
-      const char startsSequence = (k == 1 && s == 0 && useStart) ? 1 : 0;
-      int position = -1;
-      if (!writeMediumFrom(start, startDepth, phrase, values, values, startsSequence, endsSequence, &position)) {
-        dbPrintf(0, "updateMatrixWithCombinedSequence: testSequence %ld aborted prematurely\n",
-                 static_cast<long>(number));
-        result = -1;
-        break;
-      }
-      prefixPosition[s] = position;
-      prefixRecord[s] = _matrixData[position];
-      afterPhraseWrite(processed, n, s, k, position);
-      if (isExisting) {
-        if (verbose) dbPrintf(8, "no. %ld -> %s overwritten\n", static_cast<long>(number), phraseText(phrase, values).c_str());
-        continue;
-      }
-      if (verbose) dbPrintf(8, "no. %ld -> %s added\n", static_cast<long>(number), phraseText(phrase, values).c_str());
-      if (includeOverdetermined || k < 3 || existMatrixData(phrase, values - c) > 1) continue;
-      // The prefix was skipped as determined when its pass ran; now that it has a continuation it
-      // is written after all.
-      const long long firstShorter = firstPhraseNumberOfLength(k - 1, n);
-      for (long long f = firstShorter; f < firstNumber; f += c) {
-        const int shorter = values - c;
-        if (tables.signedLengths[f] != shorter && tables.signedLengths[f] != -shorter)
-          dbPrintf(0, "updateMatrixWithCombinedSequence: unexpected error\n");
-        const int* candidate = processed + static_cast<size_t>(f - firstShorter) * c;
-        if (std::memcmp(candidate, phrase, sizeof(int) * static_cast<size_t>(shorter)) != 0) continue;
-        if (existMatrixData(const_cast<int*>(candidate), shorter) <= 1)
-          dbPrintf(1, "preceding phrase has writeCount =0! will be post-written\n");
-        else
-          dbPrintf(1, "preceding phrase more than once post-rewritten\n");
-        printPhraseProbabilities(const_cast<int*>(candidate), shorter, 1);
-        tables.signedLengths[f] = shorter;
-        const char lastOfItsLength = (useEnd && f == firstNumber - 1) ? 1 : 0;
-        if (!writeMatrixData(const_cast<int*>(candidate), shorter, shorter, 0, lastOfItsLength)) {
-          dbPrintf(0, "testSequence %ld aborted prematurely\n", static_cast<long>(f));
-          result = -1;
-          break;
-        }
-      }
-      if (result != 1) break;
-    }
+    for (int s = 0; s + k <= run.n && result == 1; ++s) result = learnPhrase(run, k, s);
   }
   if (reportProgress) matrixProgressDisplay(progressTotal, progressTotal);
-  std::free(processed);
-  if (numberOfPhrases) *numberOfPhrases = static_cast<int>(total);
-  if (numberOfExistingPhrases) *numberOfExistingPhrases = existing;
-  if (keepTables && result == 1) {
-    *phraseLengthsOut = tables.lengths;
-    *signedLengthsOut = tables.signedLengths;
-    *phrasesOut = tables.phrases;
-    tables.lengths = tables.signedLengths = nullptr;
-    tables.phrases = nullptr;
+  if (numberOfPhrases) *numberOfPhrases = static_cast<int>(run.total);
+  if (numberOfExistingPhrases) *numberOfExistingPhrases = run.existing;
+  if (phrasesOut != nullptr && result == 1) {
+    *phraseLengthsOut = run.tables.lengths;
+    *signedLengthsOut = run.tables.signedLengths;
+    *phrasesOut = run.tables.phrases;
+    run.tables.lengths = run.tables.signedLengths = nullptr;
+    run.tables.phrases = nullptr;
   }
   return result;
+}
+
+bool ZetMatrixMedium::preprocessForLearning(int* sequence, int length, zet::LearningRun& run) {
+  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
+  int processedLength = 0;
+  run.processed = getPreProcessedSequenceFromOriginalSequence(sequence, length, &processedLength);
+  run.n = run.processed != nullptr ? processedLength / run.c : 0;
+  if (run.n <= 0) {
+    dbPrintf(0, "warning from updateMatrixWithCombinedSequence: preprocessed sequence is empty!\n");
+    return false;
+  }
+  if (zetGetGlobalDebugLevel() >= 5 && info->getMatrixType() == zet::kMatrixTypeText &&
+      zetGetGlobalDebugOutputDevice() != 0) {
+    dbPrintf(5, "\nPOSTP SEQ: ");
+    for (int i = 0; i < processedLength; ++i) {
+      if (run.processed[i] >= 256 || run.processed[i] < 0) {
+        dbPrintf(5, "ANSI data out of range!\n");
+        break;
+      }
+      dbPrintf(5, "%c", static_cast<char>(run.processed[i]));
+    }
+    dbPrintf(5, "\n");
+  }
+  return true;
+}
+
+bool ZetMatrixMedium::countSequenceAtRoot(const zet::LearningRun& run) {
+  // The root counts every learned sequence and all its items as successors of the empty context.
+  const int root = _currentMatrixID;
+  if (_matrixData[root] == nullptr && allocateElementAt(root, false) == nullptr) return false;
+  auto* rootElement = static_cast<ZetMatrixMediumElement*>(_matrixData[root]);
+  rootElement->_writeCountWithSuccessor += run.n;
+  rootElement->_writeCount += 1;
+  return true;
+}
+
+bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables) {
+  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
+  run.includeOverdetermined = info->getIncludeOverdeterminedRules() != 0;
+  run.useEnd = info->getUseEndOfSequence() == 1;
+  run.useStart = info->getUseStartOfSequence() == 1;
+  run.verbose = zetGetGlobalDebugLevel() >= 8;
+  run.maxDim = info->getMaxDimOfMatrix();
+  const int maxPhrase = info->getMaxPhraseLengthForUpdateWithSequence();
+  run.phraseItems = run.n < maxPhrase ? run.n : maxPhrase;
+  run.total = static_cast<long long>(run.n) * run.phraseItems -
+              static_cast<long long>(run.phraseItems) * (run.phraseItems - 1) / 2;
+  PhraseTables& tables = run.tables;
+  bool allocated = true;
+  // Signed lengths mark the phrases skipped as determined, which a later pass may post-write.
+  if (keepTables || !run.includeOverdetermined) {
+    tables.signedLengths =
+        static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(run.total > 0 ? run.total : 1)));
+    allocated = tables.signedLengths != nullptr;
+  }
+  if (allocated && keepTables) {
+    tables.lengths = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(run.total)));
+    tables.phrases = static_cast<int**>(std::calloc(static_cast<size_t>(run.total), sizeof(int*)));
+    allocated = tables.lengths != nullptr && tables.phrases != nullptr;
+    tables.count = tables.phrases ? run.total : 0;
+  }
+  if (allocated) {
+    try {
+      run.prefixPosition.assign(static_cast<size_t>(run.n), -1);
+      run.prefixRecord.assign(static_cast<size_t>(run.n), nullptr);
+    } catch (...) {
+      allocated = false;
+    }
+  }
+  if (!allocated) dbPrintf(0, "updateMatrixWithCombinedSeq: Cannot alloc values!\n");
+  return allocated;
+}
+
+// The phrase of k items at start s: existence test, the determined skip, the medium write and the
+// post-write of prefixes skipped earlier. 1, or the learning call's failure result.
+int ZetMatrixMedium::learnPhrase(zet::LearningRun& run, int k, int s) {
+  PhraseTables& tables = run.tables;
+  const int c = run.c;
+  const int root = _currentMatrixID;
+  int* phrase = run.phraseAt(s);
+  const long long number = firstPhraseNumberOfLength(k, run.n) + s;
+  const int values = c * k;
+  if (tables.signedLengths) tables.signedLengths[number] = values;
+  if (tables.phrases != nullptr) {
+    tables.lengths[number] = values;
+    tables.phrases[number] = static_cast<int*>(std::malloc(sizeof(int) * static_cast<size_t>(values)));
+    if (tables.phrases[number] == nullptr) {
+      dbPrintf(0, "updateMatrixWithCombinedSeq: Cannot alloc indexVectors!\n");
+      return -2;
+    }
+    std::memcpy(tables.phrases[number], phrase, sizeof(int) * static_cast<size_t>(values));
+  }
+  // Existence, from the prefix's element when its record is still where it was written.
+  int start = root, startDepth = 0;
+  const int p = run.prefixPosition[s];
+  if (k > 1 && p >= 0 && p < getMatrixBlockSize() && _matrixData[p] == run.prefixRecord[s] && values < run.maxDim) {
+    start = p;
+    startDepth = values - c;
+  }
+  int reached = -1;
+  const int state = startDepth > 0 ? existBelow(start, phrase + startDepth, c, nullptr, &reached)
+                                   : existMatrixData(phrase, values);
+  if (startDepth == 0 && state >= 1) reached = getMatrixInfo()->getMatrixPtr()[values] + phrase[values - 1];
+  const bool isExisting = state > 1;
+  if (isExisting) {
+    ++run.existing;
+  } else if (!run.includeOverdetermined && k >= 3 && isDeterminedMatrixData(phrase, values) > 0) {
+    tables.signedLengths[number] = -values;
+    if (run.verbose)
+      dbPrintf(8, "No. %ld -> %s skipped (determined)\n", static_cast<long>(number), phraseText(phrase, values).c_str());
+    run.prefixPosition[s] = state >= 1 ? reached : -1;
+    run.prefixRecord[s] = state >= 1 ? _matrixData[reached] : nullptr;
+    return 1;
+  }
+  const char endsSequence = (s + k == run.n && run.useEnd) ? 1 : 0;
+  const char startsSequence = (k == 1 && s == 0 && run.useStart) ? 1 : 0;
+  int position = -1;
+  if (!writeMediumFrom(start, startDepth, phrase, values, values, startsSequence, endsSequence, &position)) {
+    dbPrintf(0, "updateMatrixWithCombinedSequence: testSequence %ld aborted prematurely\n", static_cast<long>(number));
+    return -1;
+  }
+  run.prefixPosition[s] = position;
+  run.prefixRecord[s] = _matrixData[position];
+  afterPhraseWrite(run.processed, run.n, s, k, position);
+  if (isExisting) {
+    if (run.verbose)
+      dbPrintf(8, "no. %ld -> %s overwritten\n", static_cast<long>(number), phraseText(phrase, values).c_str());
+    return 1;
+  }
+  if (run.verbose) dbPrintf(8, "no. %ld -> %s added\n", static_cast<long>(number), phraseText(phrase, values).c_str());
+  if (run.includeOverdetermined || k < 3 || existMatrixData(phrase, values - c) > 1) return 1;
+  return postWriteSkippedPrefixes(run, k, phrase);
+}
+
+// The prefix of a phrase just added was skipped as determined when its pass ran; now that it has a
+// continuation, every skipped phrase equal to it is written after all. 1, or -1 when a write fails.
+int ZetMatrixMedium::postWriteSkippedPrefixes(zet::LearningRun& run, int k, const int* phrase) {
+  const int c = run.c;
+  const int shorter = c * (k - 1);
+  const long long firstNumber = firstPhraseNumberOfLength(k, run.n);
+  const long long firstShorter = firstPhraseNumberOfLength(k - 1, run.n);
+  int* signedLengths = run.tables.signedLengths;
+  for (long long f = firstShorter; f < firstNumber; f += c) {
+    if (signedLengths[f] != shorter && signedLengths[f] != -shorter)
+      dbPrintf(0, "updateMatrixWithCombinedSequence: unexpected error\n");
+    int* candidate = run.phraseAt(static_cast<int>(f - firstShorter));
+    if (std::memcmp(candidate, phrase, sizeof(int) * static_cast<size_t>(shorter)) != 0) continue;
+    if (existMatrixData(candidate, shorter) <= 1)
+      dbPrintf(1, "preceding phrase has writeCount =0! will be post-written\n");
+    else
+      dbPrintf(1, "preceding phrase more than once post-rewritten\n");
+    printPhraseProbabilities(candidate, shorter, 1);
+    signedLengths[f] = shorter;
+    const char lastOfItsLength = (run.useEnd && f == firstNumber - 1) ? 1 : 0;
+    if (!writeMatrixData(candidate, shorter, shorter, 0, lastOfItsLength)) {
+      dbPrintf(0, "testSequence %ld aborted prematurely\n", static_cast<long>(f));
+      return -1;
+    }
+  }
+  return 1;
 }
 
 int ZetMatrixMedium::updateMatrixWithSequence(int matrixType, int coordinateDimension, int* sequence, int length) {

@@ -83,13 +83,8 @@ TEST_F(MatrixFileAtomicSave, ProcessKilledDuringALargeSaveLeavesThePreviousFile)
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status));
   expectPreviousFileIntact();
-  // The kill hit the save while it wrote: its partial temporary file lies beside the target.
-  const std::vector<std::string> left = otherFiles(dir_.path(), "matrix.zmx");
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(left[0].rfind("matrix.zmx.zsave-", 0), 0u) << left[0];
-  const size_t partial = readBytes(dir_.file(left[0].c_str())).size();
-  EXPECT_GT(partial, previous_.size());
-  EXPECT_LT(partial, 2204u + 104u + 32u * 6000004u);
+  // The save wrote into an unnamed file: the kill took it along, nothing lies beside the target.
+  EXPECT_TRUE(otherFiles(dir_.path(), "matrix.zmx").empty()) << "the killed save left its temporary file";
 }
 
 TEST_F(MatrixFileAtomicSave, WriteErrorIsReportedAndThePreviousFileStays) {

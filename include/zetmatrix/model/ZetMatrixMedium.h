@@ -32,6 +32,10 @@
 #include "zetmatrix/numbers/gocron_parameters.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
+namespace zet {
+struct LearningRun;  // the working state of one learning call
+}  // namespace zet
+
 class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
  public:
   ZetMatrixMedium();
@@ -200,6 +204,7 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
 
 #include "zetmatrix/model/maintenance_methods.inc"
 #include "zetmatrix/model/music_corpus_methods.inc"
+#include "zetmatrix/model/text_corpus_methods.inc"
 
  protected:
   explicit ZetMatrixMedium(size_t elementSize);
@@ -223,6 +228,13 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
  private:
   int learnPhrases(int* sequence, int length, int coordinateDimension, int* numberOfPhrases,
                    int* numberOfExistingPhrases, int** phraseLengths, int** signedPhraseLengths, int*** phrases);
+  // The stages of learnPhrases: the preprocessed sequence, the root's counts, the working tables,
+  // one phrase, and the post-write of prefixes that were skipped as determined.
+  ZET_INTERNAL bool preprocessForLearning(int* sequence, int length, zet::LearningRun& run);
+  ZET_INTERNAL bool countSequenceAtRoot(const zet::LearningRun& run);
+  ZET_INTERNAL bool prepareLearningRun(zet::LearningRun& run, bool keepTables);
+  ZET_INTERNAL int learnPhrase(zet::LearningRun& run, int k, int s);
+  ZET_INTERNAL int postWriteSkippedPrefixes(zet::LearningRun& run, int k, const int* phrase);
   int* chooseOriginalItem(bool first, int successorIndex, int updateKernel, int successorMethod, double* probability,
                           double* stopProbability, int* handle);
   int* generationStep(int successorIndex, int updateKernel, bool automatic, double* probability,

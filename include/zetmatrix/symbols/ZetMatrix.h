@@ -144,6 +144,8 @@ class ZET_EXPORT ZetMatrix : public ZetMatrixMedium {
   // (with printSymbolID 1 preceded by "(ID:) "). Returns 0.
   int dbPrintSuccessorObjex(int* objex, int printSymbolID);
 
+#include "zetmatrix/symbols/text_corpus_full_methods.inc"
+
  protected:
   ZetMatrixBaseInfo* newMatrixInfo() const override;
   void beforeFieldMemberMoves(int position, int offset) override;
