@@ -118,6 +118,14 @@ void refreshKernelHandle(ZetMatrixMedium& m) {
   std::free(kernel);
 }
 
+int deepestDimension(const ZetMatrixBase& m) {
+  ZetMatrixBaseInfo** infos = m.getMatrixInfoArray();
+  int deepest = 0;
+  for (int k = 0; infos != nullptr && k < m.getMaxNumberOfMatrices(); ++k)
+    if (infos[k] != nullptr && infos[k]->getCurrentDimension() > deepest) deepest = infos[k]->getCurrentDimension();
+  return deepest;
+}
+
 bool isEmptySubmatrix(const ZetMatrixBase& m) {
   const ZetMatrixBaseInfo* info = m.getMatrixInfo();
   ZetMatrixBaseElement* const* data = m.getMatrixData();

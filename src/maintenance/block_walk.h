@@ -62,6 +62,10 @@ void dropSymbol(ZetMatrix& full, int position);
 // element of its kernel, the kernel is placed again (longest stored suffix, else the root).
 void refreshKernelHandle(ZetMatrixMedium& m);
 
+// The deepest current dimension of all submatrices: the bound of a walk over elements of any
+// submatrix (all share the block), so another submatrix's deeper phrases are not taken for damage.
+int deepestDimension(const ZetMatrixBase& m);
+
 // True when the current submatrix has no root, no children under its root or dimension 0.
 bool isEmptySubmatrix(const ZetMatrixBase& m);
 

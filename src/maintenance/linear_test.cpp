@@ -87,7 +87,7 @@ bool fieldLinksHold(const ZetMatrixBase& m, int position) {
 // True when the element at handle lies in submatrix id.
 bool belongsTo(const ZetMatrixBase& m, int handle, int id, int dimension) {
   if (!validSlot(m, handle) || handle < m.getMaxNumberOfMatrices()) return false;
-  const Walk w = walkToRoot(m, handle, dimension, nullptr);
+  const Walk w = walkToRoot(m, handle, dimension, nullptr);  // dimension: of the submatrix it must belong to
   return w.end == WalkEnd::kRoot && w.root == id;
 }
 
@@ -178,7 +178,8 @@ int linearTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndEleme
   ZetMatrixBaseElement** data = m.getMatrixData();
   const int roots = m.getMaxNumberOfMatrices();
   const int top = m.getMaximalStack() >= m.getMatrixBlockSize() ? m.getMatrixBlockSize() - 1 : m.getMaximalStack();
-  std::vector<int> phrase(static_cast<size_t>(dimension) + 1);
+  const int deepest = deepestDimension(m);
+  std::vector<int> phrase(static_cast<size_t>(deepest) + 1);
 
   char caption[80];
   std::snprintf(caption, sizeof caption, "performMatrixLinearTest for matrixID %d with %d items...", id, top - roots + 1);
@@ -188,15 +189,20 @@ int linearTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndEleme
     const ZetMatrixBaseElement* e = data[p];
     if (e == nullptr) continue;
     tally.highestSlot = p;
-    const Walk walk = walkToRoot(m, p, dimension, phrase.data());
+    const Walk walk = walkToRoot(m, p, deepest, phrase.data());
     switch (walk.end) {
       case WalkEnd::kLeftRange: dbPrintf(0, texts.leftRange, id, walk.badSlot); passed = false; continue;
       case WalkEnd::kRightRange:
       case WalkEnd::kEmptySlot: dbPrintf(0, texts.rightRange, id, walk.badSlot); passed = false; continue;
-      case WalkEnd::kTooDeep: dbPrintf(0, texts.tooDeep, id, walk.depth + 1, dimension); passed = false; continue;
+      case WalkEnd::kTooDeep: dbPrintf(0, texts.tooDeep, id, walk.depth + 1, deepest); passed = false; continue;
       case WalkEnd::kRoot: break;
     }
     if (walk.root != id) continue;
+    if (walk.depth > dimension) {
+      dbPrintf(0, texts.tooDeep, id, walk.depth, dimension);
+      passed = false;
+      continue;
+    }
     if (!fieldLinksHold(m, p)) {
       dbPrintf(0, "error performMatrixLinearTest for matrixID %d: broken field link at position %d\n", id, p);
       passed = false;

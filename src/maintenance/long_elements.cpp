@@ -86,12 +86,13 @@ int cutLongElements(ZetMatrixMedium& m, ZetMatrix* full, int maxLength) {
   const int top = m.getMaximalStack() >= m.getMatrixBlockSize() ? m.getMatrixBlockSize() - 1 : m.getMaximalStack();
   const int dimension = cut.info->getCurrentDimension();
   const int root = m.getCurrentMatrixID();
+  const int deepest = deepestDimension(m);
 
   setProgressCaption("removing elements: first pass");
   for (int p = top; p >= roots; --p) {
     if (((top - p) & 15) == 0) matrixProgressDisplay(top - p, top - roots + 1);
     if (data[p] == nullptr || data[p]->_writeCount == kMarked) continue;
-    const Walk walk = walkToRoot(m, p, dimension + 1, nullptr);
+    const Walk walk = walkToRoot(m, p, deepest + 1, nullptr);
     switch (walk.end) {
       case WalkEnd::kLeftRange:
         dbPrintf(0, "RemoveLongElements: addressOfPreviousElement out of left range: %d\n", walk.badSlot);
@@ -100,7 +101,7 @@ int cutLongElements(ZetMatrixMedium& m, ZetMatrix* full, int maxLength) {
         dbPrintf(0, "removeLongElements: addressOfPreviousElement out right range: %d\n", walk.badSlot);
         continue;
       case WalkEnd::kTooDeep:
-        dbPrintf(0, "error in removeLongElements: iDim > dimension: %d > %d", walk.depth + 1, dimension);
+        dbPrintf(0, "error in removeLongElements: iDim > dimension: %d > %d", walk.depth + 1, deepest);
         continue;
       case WalkEnd::kEmptySlot: dbPrintf(0, "Impossible0!\n"); continue;
       case WalkEnd::kRoot: break;

@@ -44,13 +44,14 @@ int overdeterminedPass(ZetMatrixMedium& m, ZetMatrix* full, int pass) {
   const int top = m.getMaximalStack() >= m.getMatrixBlockSize() ? m.getMatrixBlockSize() - 1 : m.getMaximalStack();
   const int dimension = info->getCurrentDimension();
   const int root = m.getCurrentMatrixID();
-  std::vector<int> phrase(static_cast<size_t>(dimension) + 1);
+  const int deepest = deepestDimension(m);
+  std::vector<int> phrase(static_cast<size_t>(deepest) + 1);
   int removed = 0;
   for (int p = top; p >= roots; --p) {
     if (((top - p) & 15) == 0) matrixProgressDisplay(top - p, top - roots + 1);
     const ZetMatrixBaseElement* e = data[p];
     if (e == nullptr || e->_writeCount <= 0 || e->_offsetToElementInNextDimension != 0) continue;
-    const Walk walk = walkToRoot(m, p, dimension, phrase.data());
+    const Walk walk = walkToRoot(m, p, deepest, phrase.data());
     switch (walk.end) {
       case WalkEnd::kLeftRange:
         dbPrintf(0, "removeOverDeterminedPoints: addressOfPreviousElement out of left range: %d\n", walk.badSlot);
@@ -60,11 +61,15 @@ int overdeterminedPass(ZetMatrixMedium& m, ZetMatrix* full, int pass) {
         dbPrintf(0, "removeOverDeterminedPoints: addressOfPreviousElement out right range: %d\n", walk.badSlot);
         continue;
       case WalkEnd::kTooDeep:
-        dbPrintf(0, "error in removeOverDeterminedPoints: iDim > dimension: %d > %d", walk.depth + 1, dimension);
+        dbPrintf(0, "error in removeOverDeterminedPoints: iDim > dimension: %d > %d", walk.depth + 1, deepest);
         continue;
       case WalkEnd::kRoot: break;
     }
     if (walk.root != root) continue;
+    if (walk.depth > dimension) {
+      dbPrintf(0, "error in removeOverDeterminedPoints: iDim > dimension: %d > %d", walk.depth, dimension);
+      continue;
+    }
     if (m.isDeterminedMatrixData(phrase.data(), walk.depth) <= 1) continue;
     if (full != nullptr && keepSymbols == 1 && keptForItsSymbol(*full, phrase.data(), walk.depth)) continue;
     dbPrintf(7, "remove   ");
