@@ -29,6 +29,7 @@ void reportNullMatrix(const char* function) { dbPrintf(0, "%s: error: matrix is 
 #include "zetmatrix/corpus/music_corpus_methods.def"
 #include "zetmatrix/corpus/corpus_analysis_methods.def"
 #include "zetmatrix/corpus/text_corpus_flat.def"
+#include "zetmatrix/maintenance/maintenance_methods.def"
 #include "zetmatrix/storage/info_forwarding.def"
 #include "zetmatrix/storage/header_forwarding.def"
 #undef ZET_METHOD
@@ -53,17 +54,28 @@ void reportNullMatrix(const char* function) { dbPrintf(0, "%s: error: matrix is 
   void s_mFree##suffix(Class* /*matrix*/, int* memory) { s_Free(memory); }
 ZET_FOR_LEVELS(ALL, ZET_DEFINE_MEMORY, 0)
 
-ZetMatrixBaseElement* s_getMatrixElementFromMatrixHandle_Base(ZetMatrixBase* matrix, int handle) {
-  if (matrix == nullptr) {
-    reportNullMatrix("s_getMatrixElementFromMatrixHandle_Base");
-    return nullptr;
+#define ZET_DEFINE_ELEMENT_AT(Class, suffix, unused)                                                      \
+  ZetLevelRecords<Class>::Element* s_getMatrixElementFromMatrixHandle##suffix(Class* matrix, int handle) {  \
+    if (matrix == nullptr) {                                                                                \
+      reportNullMatrix("s_getMatrixElementFromMatrixHandle" #suffix);                                      \
+      return nullptr;                                                                                       \
+    }                                                                                                       \
+    /* Every record in a matrix's block has the element size of the matrix's level. */                    \
+    return static_cast<ZetLevelRecords<Class>::Element*>(matrix->getMatrixElementFromMatrixHandle(handle)); \
   }
-  return matrix->getMatrixElementFromMatrixHandle(handle);
-}
-int s_getWriteCountFromElement_Base(ZetMatrixBaseElement* element) { return element ? element->getWriteCount() : 0; }
-long long s_getValueFromElement_Base(ZetMatrixBaseElement* element) { return element ? element->getValue() : 0; }
-int s_getIndexInDimensionFromElement_Base(ZetMatrixBaseElement* element) {
-  return element ? element->getIndexInDimension() : 0;
-}
+ZET_FOR_LEVELS(ALL, ZET_DEFINE_ELEMENT_AT, 0)
+#define ZET_DEFINE_ELEMENT_FIELD(Class, suffix, result, name, member) \
+  result s_##name##suffix(ZetLevelRecords<Class>::Element* element) { return element ? element->member : 0; }
+#define ZET_DEFINE_INFO_RECORD_METHOD(Class, suffix, result, failure, name, params, args)   \
+  result s_##name##suffix(ZetLevelRecords<Class>::Info* record ZET_PARAMETER_TAIL params) { \
+    if (record == nullptr) {                                                              \
+      dbPrintf(0, "%s: error: record is NULL\n", "s_" #name #suffix);                      \
+      return failure;                                                                     \
+    }                                                                                     \
+    return record->name args;                                                             \
+  }
+#define ZET_ELEMENT_FIELD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DEFINE_ELEMENT_FIELD, __VA_ARGS__)
+#define ZET_INFO_RECORD_METHOD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DEFINE_INFO_RECORD_METHOD, __VA_ARGS__)
+#include "zetmatrix/flat/record_accessors.def"
 
 int s_getMatrixInfoTypeFromFile(char* path) { return ZetMatrixFileHeader::getMatrixInfoTypeFromFile(path); }

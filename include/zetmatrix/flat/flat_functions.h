@@ -16,6 +16,7 @@
 
 #include "zetmatrix/export.h"
 #include "zetmatrix/flat/flat_levels.h"
+#include "zetmatrix/flat/level_records.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
 #define ZET_DECLARE_FLAT(Class, suffix, result, failure, name, params, args) \
@@ -31,6 +32,7 @@
 #include "zetmatrix/corpus/music_corpus_methods.def"
 #include "zetmatrix/corpus/corpus_analysis_methods.def"
 #include "zetmatrix/corpus/text_corpus_flat.def"
+#include "zetmatrix/maintenance/maintenance_methods.def"
 #include "zetmatrix/storage/info_forwarding.def"
 #include "zetmatrix/storage/header_forwarding.def"
 #undef ZET_METHOD
@@ -59,11 +61,23 @@
 ZET_FOR_LEVELS(ALL, ZET_DECLARE_MEMORY, 0)
 #undef ZET_DECLARE_MEMORY
 
-// The element accessors reached through s_getMatrixElementFromMatrixHandle_Base.
-ZET_EXPORT ZetMatrixBaseElement* s_getMatrixElementFromMatrixHandle_Base(ZetMatrixBase* matrix, int handle);
-ZET_EXPORT int s_getWriteCountFromElement_Base(ZetMatrixBaseElement* element);
-ZET_EXPORT long long s_getValueFromElement_Base(ZetMatrixBaseElement* element);
-ZET_EXPORT int s_getIndexInDimensionFromElement_Base(ZetMatrixBaseElement* element);
+// Records of a level: the element at a handle (null for an empty or invalid one; the records
+// stay owned by the matrix), and the accessors of record_accessors.def.
+#define ZET_DECLARE_ELEMENT_AT(Class, suffix, unused) \
+  ZET_EXPORT ZetLevelRecords<Class>::Element* s_getMatrixElementFromMatrixHandle##suffix(Class* matrix, int handle);
+ZET_FOR_LEVELS(ALL, ZET_DECLARE_ELEMENT_AT, 0)
+#undef ZET_DECLARE_ELEMENT_AT
+#define ZET_DECLARE_ELEMENT_FIELD(Class, suffix, result, name, member) \
+  ZET_EXPORT result s_##name##suffix(ZetLevelRecords<Class>::Element* element);
+#define ZET_DECLARE_INFO_RECORD_METHOD(Class, suffix, result, failure, name, params, args) \
+  ZET_EXPORT result s_##name##suffix(ZetLevelRecords<Class>::Info* record ZET_PARAMETER_TAIL params);
+#define ZET_ELEMENT_FIELD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DECLARE_ELEMENT_FIELD, __VA_ARGS__)
+#define ZET_INFO_RECORD_METHOD(levels, ...) ZET_FOR_LEVELS(levels, ZET_DECLARE_INFO_RECORD_METHOD, __VA_ARGS__)
+#include "zetmatrix/flat/record_accessors.def"
+#undef ZET_ELEMENT_FIELD
+#undef ZET_INFO_RECORD_METHOD
+#undef ZET_DECLARE_ELEMENT_FIELD
+#undef ZET_DECLARE_INFO_RECORD_METHOD
 
 // The header's matrix info type of a matrix file: 0, 1, 2; -1 invalid; -2 when it cannot be opened.
 ZET_EXPORT int s_getMatrixInfoTypeFromFile(char* path);

@@ -202,6 +202,7 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   void showBasicProperties();
   // ======== end of matrix type profiles ========
 
+#include "zetmatrix/model/maintenance_methods.inc"
 #include "zetmatrix/model/music_corpus_methods.inc"
 #include "zetmatrix/model/corpus_analysis_methods.inc"
 #include "zetmatrix/model/text_corpus_methods.inc"

@@ -200,6 +200,8 @@ class ZET_EXPORT ZetMatrixBase {
   // Loads a matrix file into this freshly built object. 1 read, -1 failed (with a message).
   int readAndInitMatrixFromDisk(char* path, int debugLevel);
 
+#include "zetmatrix/storage/maintenance_methods.inc"
+
   // ---- memory ----
   void* mMalloc(size_t size);
   void mFree(int* memory);

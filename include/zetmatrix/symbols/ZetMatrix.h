@@ -78,6 +78,7 @@ class ZET_EXPORT ZetMatrix : public ZetMatrixMedium {
   // %d) " when its element carries a symbol.
   void printIndexVector(int* indexVector, int length, int minimumDebugLevel);
 
+#include "zetmatrix/symbols/maintenance_methods.inc"
 #include "zetmatrix/symbols/music_corpus_full_methods.inc"
 
   // ======== the hierarchy: learning and expansion across levels (ZetMatrix_hierarchy*.cpp) ========

@@ -1,0 +1,205 @@
+// The consistency self-test: the tree walked down from the root by index arithmetic.
+//
+// At each depth the index runs from the recorded minimal to the recorded maximal index of that
+// depth; the candidate for index x under a parent is the slot (base of the parent's child field +
+// x), accepted when it is occupied, inside the used block and owned by that parent. An element the
+// sibling links reach but the recorded bounds do not (or one hanging from another parent) is
+// therefore missed, and the counters tell.
+#include <algorithm>
+#include <vector>
+
+#include "maintenance/self_test.h"
+#include "zetmatrix/frame/debug.h"
+
+namespace zet_maintenance {
+namespace {
+
+// One parent whose child field is being walked.
+struct Frame {
+  int parent;
+  long long fieldBegin;
+  int x;      // the next index to try
+  int depth;  // depth of the children (1 for the root's)
+};
+
+bool otherSubmatrixHoldsData(const ZetMatrixBase& m) {
+  ZetMatrixBaseInfo** infos = m.getMatrixInfoArray();
+  for (int k = 1; k < m.getMaxNumberOfMatrices(); ++k)
+    if (infos[k] != nullptr && !infos[k]->isEmpty()) return true;
+  return false;
+}
+
+int occupiedSlots(const ZetMatrixBase& m) {
+  ZetMatrixBaseElement* const* data = m.getMatrixData();
+  const int top = m.getMaximalStack() >= m.getMatrixBlockSize() ? m.getMatrixBlockSize() - 1 : m.getMaximalStack();
+  int count = 0;
+  for (int p = m.getMaxNumberOfMatrices(); p <= top; ++p) count += data[p] != nullptr;
+  return count;
+}
+
+// All submatrices share the block: the occupied slots answer the sum of their element counters.
+int countedElements(const ZetMatrixBase& m) {
+  ZetMatrixBaseInfo** infos = m.getMatrixInfoArray();
+  int sum = 0;
+  for (int k = 0; k < m.getMaxNumberOfMatrices(); ++k)
+    if (infos[k] != nullptr) sum += infos[k]->getNumberOfMatrixElements();
+  return sum;
+}
+
+}  // namespace
+
+int consistencyTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndElements, int trim) {
+  ZetMatrixBase& m = t.m;
+  const int id = m.getCurrentMatrixID();
+  dbPrintf(1, "begin performMatrixConsistencyTest for matrixID %d...\n", id);
+  if (trim) {
+    dbPrintf(1, "matrix will be trimmed...\n");
+    if (otherSubmatrixHoldsData(m)) {
+      dbPrintf(1,
+               "ConsistencyTestparameter trim = 1 set to 0: matrix will not be trimmed because matrix contains more "
+               "than 1 sub matrices...\n");
+      trim = 0;
+    }
+  }
+  ZetMatrixBaseInfo* info = m.getMatrixInfo();
+  if (info == nullptr || isEmptySubmatrix(m)) {
+    dbPrintf(1, "PerformMatrixConsistencyTest: matrix is empty!\n");
+    return -1;
+  }
+  bool passed = true;
+  const int dimension = info->getCurrentDimension();
+  const int* low = info->getMinimalIndices();
+  const int* high = info->getMaximalIndices();
+  Tally tally(dimension, info->getMaximalMatrixIndex());
+  ZetMatrixBaseElement** data = m.getMatrixData();
+  const int stack = m.getMaximalStack();
+  const int blockSize = m.getMatrixBlockSize();
+  const bool rules = t.medium != nullptr;
+  std::vector<int> phrase(static_cast<size_t>(dimension) + 1);
+  std::vector<Frame> frames;
+  frames.reserve(static_cast<size_t>(dimension) + 1);
+  auto enter = [&](int parent, int depth) -> bool {
+    const long long first = static_cast<long long>(parent) + data[parent]->_offsetToElementInNextDimension;
+    if (first < 0 || first >= blockSize || data[first] == nullptr) return true;  // the bounds walk finds nothing
+    if (depth > dimension) {
+      dbPrintf(0, "Error in performMatrixConsistencyTest: iDim > dimension\n");
+      return false;
+    }
+    frames.push_back({parent, first - data[first]->_indexInDimension, low[depth - 1], depth});
+    return true;
+  };
+  if (!enter(id, 1)) return 0;
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    if (f.x > high[f.depth - 1]) {
+      frames.pop_back();
+      continue;
+    }
+    const int x = f.x++;
+    const long long q = f.fieldBegin + x;
+    if (q < id || q > stack || q >= blockSize || data[q] == nullptr ||
+        q + data[q]->_offsetToElementInPrevDimension != f.parent)
+      continue;
+    const int position = static_cast<int>(q);
+    const int depth = f.depth;
+    const ZetMatrixBaseElement* e = data[position];
+    phrase[depth - 1] = e->_indexInDimension;
+    if (trim) tally.highestSlot = std::max(tally.highestSlot, position);
+    if (t.medium != nullptr && t.medium->getMediumElement(position)->_writeCountWithoutPredecessor > 0)
+      ++tally.startElements;
+    if (t.full != nullptr) {
+      const ZetMatrixElement* fe = t.full->getFullElement(position);
+      if (fe->_symbolID > 0) {
+        ++tally.symbols;
+        if (fe->_symbolDownLinkHandle < 0) {
+          dbPrintf(0, "error performMatrixConsistencyTest: symbol %d with illegal handle %d found!\n", fe->_symbolID,
+                   fe->_symbolDownLinkHandle);
+          passed = false;
+        }
+      }
+    }
+    if (e->_writeCount > 0)
+      passed &= countWritten(t, tally, position, phrase.data(), depth, rules, trim != 0,
+                             "error matrixConsistency-Test: point without rule unexpected for phraseMatrix:\n");
+    if (e->_offsetToElementInNextDimension != 0 && !enter(position, depth + 1)) return 0;
+  }
+
+  if (trim) {
+    passed &= trimMatrix(t, tally, "error matrixConsistency-Test: trimmedStack >= matrix->_matrixFileHeader->_maximalStack unexpected\n",
+                         t.medium ? "matrixConsistency-Test: _matrixBlockSize reduced from %d to %d items\n"
+                                  : "error matrixConsistency-Test: _matrixBlockSize reduced from %d to %d items\n",
+                         "error matrixConsistency-Test: _currentDimension < newcurrentDimension unexpected\n");
+    if (t.medium != nullptr) {
+      ZetMatrixMediumInfo* mediumInfo = t.medium->getMatrixMediumInfo();
+      if (mediumInfo->getLengthOfKernelOriginalSequence() < 0) {
+        dbPrintf(0, t.full ? "error matrixConsistency-Test: _getLengthOfKernelOriginalSequence = %d unexpected\n"
+                           : "error matrixConsistenceTest: getLengthOfKernelOriginalSequence = %d unexpected\n",
+                 mediumInfo->getLengthOfKernelOriginalSequence());
+        passed = false;
+      }
+      if (mediumInfo->getLengthOfKernelPreProcessedSequence() < 0) {
+        dbPrintf(0, t.full ? "error matrixConsistency-Test: _getLengthOfKernelPreProcessedSequence = %d unexpected\n"
+                           : "error matrixConsistency-Test: getLengthOfKernelPreProcessedSequence = %d unexpected\n",
+                 mediumInfo->getLengthOfKernelPreProcessedSequence());
+        passed = false;
+      }
+    }
+  }
+  const int overall = static_cast<int>(tally.writeCounts);
+  if (info->getNumberOfWriteCounts() != overall) {
+    dbPrintf(0, "error matrixConsistencyTest: getNumberOfWriteCounts(%d) != overallWriteCount(%d)!\n",
+             info->getNumberOfWriteCounts(), overall);
+    info->setNumberOfWriteCounts(overall);
+    passed = false;
+  }
+  if (info->getNumberOfDeleteEvents() == 0 && overall != info->getNumberOfWriteEvents())
+    dbPrintf(1,
+             "matrixConsistency-Test: overallWriteCount possibly differs from _numberOfWriteEvents "
+             "-_numberOfDeleteEvents: %d <-> %d - %d\n",
+             overall, info->getNumberOfWriteEvents(), info->getNumberOfDeleteEvents());
+  if (tally.writeElements != info->getNumberOfWriteElements()) {
+    dbPrintf(0, "error matrixConsistency-Test: numberOfWriteElementsInMatrix differs from _numberOfWriteElements %d <-> %d\n",
+             tally.writeElements, info->getNumberOfWriteElements());
+    passed = false;
+  }
+  if (tally.endElements != info->getNumberOfEndElements()) {
+    dbPrintf(0, "error matrixConsistency-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements %d <-> %d\n",
+             tally.endElements, info->getNumberOfEndElements());
+    passed = false;
+  }
+  if (t.medium != nullptr) {
+    const int starts = t.medium->getMatrixMediumInfo()->getNumberOfStartElements();
+    if (tally.startElements != starts) {
+      dbPrintf(0, "error matrixConsistency-Test: numberOfStartElementsInMatrix differs from _numberOfStart %d <-> %d\n",
+               tally.startElements, starts);
+      passed = false;
+    }
+    storeStatistics(t, tally, true);
+  }
+  if (t.full != nullptr && tally.symbols != t.full->getMatrixFullInfo()->getNumberOfSymbols()) {
+    dbPrintf(0, "error matrixConsistency-Test: numberOfSymbolsInMatrix differs from _numberOfSymbols %d <-> %d\n",
+             tally.symbols, t.full->getMatrixFullInfo()->getNumberOfSymbols());
+    passed = false;
+  }
+  const int occupied = occupiedSlots(m);
+  const int counted = countedElements(m);
+  if (occupied != counted) {
+    if (t.medium == nullptr) {
+      dbPrintf(0, "error matrixConsistency-Test:: numberOfOccupiedPositions differs from _numberOfElements: %d<->%d\n",
+               occupied, counted);
+      passed = false;
+    } else {
+      dbPrintf(1,
+               t.full ? "possibly error matrixConsistency-Test:: numberOfOccupiedPositions differs from "
+                        "_numberOfElements: %d<->%d\n"
+                      : "possibly error : matrixConsistency-Test:: numberOfOccupiedPositions differs from "
+                        "_numberOfElements: %d<->%d\n",
+               occupied, counted);
+    }
+  }
+  if (numberOfWriteElements) *numberOfWriteElements = tally.writeElements;
+  if (numberOfEndElements) *numberOfEndElements = tally.endElements;
+  return passed ? 1 : 0;
+}
+
+}  // namespace zet_maintenance
