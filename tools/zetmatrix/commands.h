@@ -51,6 +51,19 @@ struct MergeOptions {
 };
 void runMerge(const MergeOptions& options, std::ostream& out);
 
+struct PruneOptions {
+  std::string model;
+  std::string output;
+  int maxLength = 0;  // in items; 0: no cut by length
+  bool overdetermined = false;
+};
+void runPrune(const PruneOptions& options, std::ostream& out);
+
+struct VerifyOptions {
+  std::string model;
+};
+void runVerify(const VerifyOptions& options, std::ostream& out);
+
 struct DemoOptions {
   std::string out = "zetmatrix-demo";
 };

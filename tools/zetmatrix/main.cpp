@@ -76,6 +76,17 @@ int main(int argc, char** argv) {
   mergeCommand->add_option("MODELS", merge.models, "two or more model files")->required()->expected(2, -1);
   mergeCommand->add_option("-o,--output", merge.output, "the merged model file")->required();
 
+  PruneOptions prune;
+  CLI::App* pruneCommand = app.add_subcommand("prune", "make a model smaller without changing what it generates");
+  pruneCommand->add_option("MODEL", prune.model, "the model file")->required();
+  pruneCommand->add_option("-o,--output", prune.output, "the pruned model file")->required();
+  pruneCommand->add_option("--max-length", prune.maxLength, "remove the phrases longer than L items");
+  pruneCommand->add_flag("--overdetermined", prune.overdetermined, "remove the phrase ends a shorter context predicts");
+
+  VerifyOptions verify;
+  CLI::App* verifyCommand = app.add_subcommand("verify", "run the self-tests on every submatrix of a model");
+  verifyCommand->add_option("MODEL", verify.model, "the model file")->required();
+
   DemoOptions demo;
   CLI::App* demoCommand = app.add_subcommand("demo", "learn the bundled tunes and text and generate from them");
   demoCommand->add_option("--out", demo.out, "the folder for the generated files")->capture_default_str();
@@ -98,6 +109,8 @@ int main(int argc, char** argv) {
     if (infoCommand->parsed()) runInfo(info, std::cout);
     if (scoreCommand->parsed()) runScore(score, std::cout);
     if (mergeCommand->parsed()) runMerge(merge, std::cout);
+    if (pruneCommand->parsed()) runPrune(prune, std::cout);
+    if (verifyCommand->parsed()) runVerify(verify, std::cout);
     if (demoCommand->parsed()) runDemo(demo, std::cout);
   } catch (const UsageError& e) {
     return fail(kExitUsage, e.what());

@@ -1,0 +1,62 @@
+// `zetmatrix prune` and `zetmatrix verify` run as a user would: a pruned model is smaller and still
+// passes the self-tests; a model with a wrong counter fails them with exit code 1.
+#include "tool_test_util.h"
+
+#include "zetmatrix/zetmatrix.h"
+
+using namespace tool_test;
+
+namespace {
+
+int elementsOf(const std::string& path) {
+  std::string name = path;
+  ZetMatrixMedium* m = createAndInitMatrixMediumWithFile(name.data(), -1);
+  zetSetGlobalDebugOutputDevice(0);
+  if (m == nullptr) return -1;
+  const int n = m->getMatrixMediumInfo(0)->getNumberOfMatrixElements();
+  deleteMatrixMedium(m);
+  return n;
+}
+
+TEST(ToolMaintenance, PruneMakesASmallerModelThatStillPassesVerify) {
+  TempDir dir;
+  const std::string model = dir.file("m.zmx"), pruned = dir.file("p.zmx");
+  ASSERT_EQ(zetmatrix(dir.path(), {"learn", ZET_DEMO_TEXT, "-o", model, "--max-length", "8", "-q"}).exitCode, 0);
+  const ToolRun prune = zetmatrix(dir.path(), {"prune", model, "--max-length", "4", "--overdetermined", "-o", pruned});
+  ASSERT_EQ(prune.exitCode, 0) << prune.err;
+  EXPECT_NE(prune.out.find("elements before"), std::string::npos) << prune.out;
+  const int before = elementsOf(model), after = elementsOf(pruned);
+  EXPECT_GT(before, 0);
+  EXPECT_GT(after, 0);
+  EXPECT_LT(after, before);
+
+  const ToolRun verify = zetmatrix(dir.path(), {"verify", pruned});
+  EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+  EXPECT_NE(verify.out.find("every submatrix passes the self-tests"), std::string::npos) << verify.out;
+
+  // Nothing to prune is a usage error.
+  EXPECT_EQ(zetmatrix(dir.path(), {"prune", model, "-o", dir.file("q.zmx")}).exitCode, 2);
+}
+
+TEST(ToolMaintenance, VerifyFailsOnAWrongCounterAndNamesTheCheck) {
+  TempDir dir;
+  const std::string model = dir.file("m.zmx");
+  ASSERT_EQ(zetmatrix(dir.path(), {"learn", ZET_DEMO_TEXT, "-o", model, "--max-length", "6", "-q"}).exitCode, 0);
+  {
+    std::string name = model;
+    ZetMatrixMedium* m = createAndInitMatrixMediumWithFile(name.data(), -1);
+    ASSERT_NE(m, nullptr);
+    ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(0);
+    info->setNumberOfWriteElements(info->getNumberOfWriteElements() + 3);
+    ASSERT_EQ(m->saveMatrixToDisk(name.data()), 1);
+    deleteMatrixMedium(m);
+    zetSetGlobalDebugOutputDevice(0);
+  }
+  const ToolRun verify = zetmatrix(dir.path(), {"verify", model});
+  EXPECT_EQ(verify.exitCode, 1);
+  EXPECT_EQ(lines(verify.err), 1) << verify.err;
+  EXPECT_NE(verify.err.find("submatrix 0 fails the"), std::string::npos) << verify.err;
+  EXPECT_NE(verify.out.find("FAILED"), std::string::npos) << verify.out;
+}
+
+}  // namespace
