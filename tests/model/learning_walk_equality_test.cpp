@@ -68,11 +68,12 @@ struct LearnReport {
   bool operator==(const LearnReport&) const = default;
 };
 
-LearnReport learn(ZetMatrixMedium* m, std::vector<int> seq, int type, int c, int preprocessing) {
+// messageLevel 8 lists every phrase; 1 only the post-writes.
+LearnReport learn(ZetMatrixMedium* m, std::vector<int> seq, int type, int c, int preprocessing, int messageLevel) {
   LearnReport r;
   int *lengths = nullptr, *signedLengths = nullptr, **phrases = nullptr;
   {
-    CapturedOutput output(8);
+    CapturedOutput output(messageLevel);
     r.result = m->updateMatrixWithCombinedSequenceDebug(seq.data(), static_cast<int>(seq.size()), type, c,
                                                         preprocessing, 0, &r.phrases, &r.existing, &lengths,
                                                         &signedLengths, &phrases);
@@ -132,8 +133,10 @@ class LearningWalk : public testing::TestWithParam<Case> {
     plain->setPlainLearning(true);
     int skipped = 0, postWritten = 0;
     for (const std::vector<int>& seq : sequences) {
-      const LearnReport a = learn(fast.get(), seq, type, c, preprocessing);
-      const LearnReport b = learn(plain.get(), seq, type, c, preprocessing);
+      // The phrase list of long phrases would be hundreds of megabytes: up to L = 16 only.
+      const int messageLevel = k.maxPhrase <= 16 ? 8 : 1;
+      const LearnReport a = learn(fast.get(), seq, type, c, preprocessing, messageLevel);
+      const LearnReport b = learn(plain.get(), seq, type, c, preprocessing, messageLevel);
       ASSERT_EQ(1, b.result);
       ASSERT_EQ(a.result, b.result);
       EXPECT_EQ(a.phrases, b.phrases);
