@@ -175,10 +175,12 @@ class LearningWalk : public testing::TestWithParam<Case> {
 };
 
 TEST_P(LearningWalk, CorpusTextsLearnTheSamePhrasesAsThePlainWalk) {
-  // Two texts learned one after the other: the second finds many of its phrases stored.
+  // Texts learned one after the other: the later ones find many of their phrases stored. The
+  // plain walk costs L steps per phrase, so the long lengths learn less text.
+  const size_t bookBytes = GetParam().maxPhrase <= 16 ? 12000 : 3000;
   compare({readBytes(ZET_TEST_DATA_DIR "/symbols/de-grimm-page.txt", 4000),
            readBytes(ZET_TEST_DATA_DIR "/symbols/en-tom-sawyer-page.txt", 4000),
-           readBytes(ZET_TEST_DATA_DIR "/model/en-tom-sawyer.txt", 12000)},
+           readBytes(ZET_TEST_DATA_DIR "/model/en-tom-sawyer.txt", bookBytes)},
           3, 1, 1000);
 }
 
