@@ -192,13 +192,12 @@ struct LearningRun {
   int maxDim = 0;
   int existing = 0;  // phrases that were already there
   PhraseTables tables;
-  // Where the phrase of each start position ended one pass earlier, and the record found there;
-  // and the same for that element's parent, through which the element is found again when a
+  // Where the phrase of each start position ended one pass earlier, the record found there, and
+  // the position of that element's parent, through which the element is found again when a
   // field move has shifted it (the parent's field rarely moves in the same pass).
   std::vector<int> prefixPosition;
   std::vector<ZetMatrixBaseElement*> prefixRecord;
   std::vector<int> parentPosition;
-  std::vector<ZetMatrixBaseElement*> parentRecord;
 
   ~LearningRun() { std::free(processed); }
   int* phraseAt(int start) const { return processed + static_cast<size_t>(start) * c; }
@@ -211,15 +210,15 @@ namespace {
 // The position of the element that the phrase of start s ended in one pass earlier (the prefix
 // of the phrase now learned, whose last value is lastValue), or -1 when it is not known. The
 // block must still hold that element's record at the recorded position, or, after a field move
-// shifted it, at its index in the field of the recorded parent, which must still hold the
-// parent's record. Records never move while allocated, so the record identifies the element.
+// shifted it, at its index in the field below the recorded parent position. Records never move
+// while allocated, so finding the record is what identifies the element, however it was found.
 int prefixElementOf(ZetMatrixBaseElement* const* data, int blockSize, const zet::LearningRun& run, int s,
                     int lastValue) {
   const int p = run.prefixPosition[s];
   if (p < 0 || p >= blockSize) return -1;
   if (data[p] == run.prefixRecord[s]) return p;
   const int parent = run.parentPosition[s];
-  if (parent < 0 || parent >= blockSize || data[parent] != run.parentRecord[s]) return -1;
+  if (parent < 0 || parent >= blockSize || data[parent] == nullptr) return -1;
   const int childOffset = data[parent]->_offsetToElementInNextDimension;
   if (childOffset == 0) return -1;
   const long long first = static_cast<long long>(parent) + childOffset;
@@ -305,14 +304,12 @@ void rememberPhraseElement(ZetMatrixBaseElement* const* data, zet::LearningRun& 
   if (position < 0) {
     run.prefixRecord[s] = nullptr;
     run.parentPosition[s] = -1;
-    run.parentRecord[s] = nullptr;
     return;
   }
   ZetMatrixBaseElement* e = data[position];
   run.prefixRecord[s] = e;
   const int parent = position + e->_offsetToElementInPrevDimension;
   run.parentPosition[s] = parent;
-  run.parentRecord[s] = data[parent];
 }
 
 }  // namespace
@@ -423,7 +420,6 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
       run.prefixPosition.assign(static_cast<size_t>(run.n), -1);
       run.prefixRecord.assign(static_cast<size_t>(run.n), nullptr);
       run.parentPosition.assign(static_cast<size_t>(run.n), -1);
-      run.parentRecord.assign(static_cast<size_t>(run.n), nullptr);
     } catch (...) {
       allocated = false;
     }
