@@ -6,9 +6,19 @@
 // position was recorded when the prefix was written one pass earlier: the walk then covers only
 // the last item, so a write costs the same at every length. A recorded position is trusted only
 // while the block still holds the prefix's element record there (field moves shift elements to
-// other positions; records never move while allocated); otherwise the phrase is walked from the
-// root. Either way the writes and field moves are exactly those of walking every phrase from the
-// root, so counters and block layout do not depend on the shortcut.
+// other positions; records never move while allocated). After a move the element is looked up
+// in the field of its recorded parent, and only when the parent has moved as well is the phrase
+// walked from the root. A phrase that is stored already is written where its existence test
+// reached it. Either way the writes and field moves are exactly those of walking every phrase
+// from the root, so counters and block layout do not depend on the shortcut.
+//
+// On a large matrix every step of a walk is a load from memory that depends on the one before.
+// The starts of one pass are independent of each other until a write lands, so while one start
+// is decided, the loads of the next few starts are issued ahead of time (fetchAhead); that only
+// warms the cache, and every decision is still taken in start order on the block as it is.
+//
+// setPlainLearning(true) switches both off: every phrase is walked from the root, the reference
+// the tests compare the learned matrices with.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -179,18 +189,131 @@ struct LearningRun {
   bool useEnd = false;
   bool useStart = false;
   bool verbose = false;
+  bool plain = false;  // every phrase from the root (the reference walk, see setPlainLearning)
   int maxDim = 0;
   int existing = 0;  // phrases that were already there
   PhraseTables tables;
-  // Where the phrase of each start position ended one pass earlier, and the record found there.
+  // Where the phrase of each start position ended one pass earlier, the record found there, and
+  // the position of that element's parent, through which the element is found again when a
+  // field move has shifted it (the parent's field rarely moves in the same pass).
   std::vector<int> prefixPosition;
   std::vector<ZetMatrixBaseElement*> prefixRecord;
+  std::vector<int> parentPosition;
 
   ~LearningRun() { std::free(processed); }
   int* phraseAt(int start) const { return processed + static_cast<size_t>(start) * c; }
 };
 
 }  // namespace zet
+
+namespace {
+
+// The position of the element that the phrase of start s ended in one pass earlier (the prefix
+// of the phrase now learned, whose last value is lastValue), or -1 when it is not known. The
+// block must still hold that element's record at the recorded position, or, after a field move
+// shifted it, at its index in the field below the recorded parent position. Records never move
+// while allocated, so finding the record is what identifies the element, however it was found.
+int prefixElementOf(ZetMatrixBaseElement* const* data, int blockSize, const zet::LearningRun& run, int s,
+                    int lastValue) {
+  const int p = run.prefixPosition[s];
+  if (p < 0 || p >= blockSize) return -1;
+  if (data[p] == run.prefixRecord[s]) return p;
+  const int parent = run.parentPosition[s];
+  if (parent < 0 || parent >= blockSize || data[parent] == nullptr) return -1;
+  const int childOffset = data[parent]->_offsetToElementInNextDimension;
+  if (childOffset == 0) return -1;
+  const long long first = static_cast<long long>(parent) + childOffset;
+  if (first < 0 || first >= blockSize || data[first] == nullptr) return -1;
+  const long long candidate = first - data[first]->_indexInDimension + lastValue;
+  if (candidate < 0 || candidate >= blockSize || data[candidate] != run.prefixRecord[s]) return -1;
+  return static_cast<int>(candidate);
+}
+
+// Starts loading the cache line at address. A function whose only effect is a plain prefetch may
+// be judged free of side effects and its calls dropped; the asm statement is kept as written.
+inline void fetchLine(const void* address) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(address)));
+#else
+  __builtin_prefetch(address);
+#endif
+}
+
+void prefetchRecord(const ZetMatrixBaseElement* e) {
+  // The fields a walk reads lie in the first 32 bytes, which may straddle two cache lines.
+  fetchLine(e);
+  fetchLine(reinterpret_cast<const char*>(e) + 31);
+}
+
+// Starts between two stages of the pipeline below: at about 150 ns per start on a large matrix,
+// 4 starts cover a load from memory; 2 and 8 measured no better.
+constexpr int kFetchDistance = 4;
+
+// Software pipelining over the starts of one pass. The phrase at a start is reached by a chain of
+// dependent loads: the block position of its prefix's element, that record, the block position of
+// the first member of its child field, that record, the block position of the phrase's own
+// member and that record. While start s is decided, the loads of later starts are issued one link
+// further each: start s + 5d gets its first link fetched, s + 4d its second (which the fetch at
+// s + 5d brought into the cache), and so on, so that by its turn a start finds its whole chain in
+// the cache. Each stage reads the block as it is now, and only ever prefetches: what the
+// decisions see is the block itself, in the order of the starts, as without fetching ahead.
+void fetchAhead(ZetMatrixBaseElement* const* data, long long blockSize, const zet::LearningRun& run, int k, int s,
+                int starts) {
+  const int d = kFetchDistance;
+  const int c = run.c;
+  for (int stage = 5; stage >= 0; --stage) {
+    const int t = s + (stage + 1) * d;
+    if (t >= starts) continue;
+    const long long p = run.prefixPosition[t];
+    if (p < 0 || p >= blockSize) continue;
+    if (stage == 5) {
+      fetchLine(data + p);
+      continue;
+    }
+    const ZetMatrixBaseElement* e = data[p];
+    if (e == nullptr) continue;
+    if (stage == 4) {
+      prefetchRecord(e);
+      continue;
+    }
+    if (e->_offsetToElementInNextDimension == 0) continue;
+    const long long first = p + e->_offsetToElementInNextDimension;
+    if (first < 0 || first >= blockSize) continue;
+    if (stage == 3) {
+      fetchLine(data + first);
+      continue;
+    }
+    const ZetMatrixBaseElement* f = data[first];
+    if (f == nullptr) continue;
+    if (stage == 2) {
+      prefetchRecord(f);
+      continue;
+    }
+    const long long target = first - f->_indexInDimension + run.phraseAt(t)[c * (k - 1)];
+    if (target < 0 || target >= blockSize) continue;
+    if (stage == 1) {
+      fetchLine(data + target);
+      continue;
+    }
+    if (const ZetMatrixBaseElement* member = data[target]) prefetchRecord(member);
+  }
+}
+
+// Records where the phrase of start s ended (-1: it is not stored), for the next pass.
+void rememberPhraseElement(ZetMatrixBaseElement* const* data, zet::LearningRun& run, int s, int position) {
+  run.prefixPosition[s] = position;
+  if (position < 0) {
+    run.prefixRecord[s] = nullptr;
+    run.parentPosition[s] = -1;
+    return;
+  }
+  ZetMatrixBaseElement* e = data[position];
+  run.prefixRecord[s] = e;
+  const int parent = position + e->_offsetToElementInPrevDimension;
+  run.parentPosition[s] = parent;
+}
+
+}  // namespace
 
 int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberOfPhrases,
                                   int* numberOfExistingPhrases, int** phraseLengthsOut, int** signedLengthsOut,
@@ -214,7 +337,11 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
       matrixProgressDisplay(c * (k - 1), progressTotal);
       while (nextThreshold <= c * (k - 1)) nextThreshold += progressStep;
     }
-    for (int s = 0; s + k <= run.n && result == 1; ++s) result = learnPhrase(run, k, s);
+    const int starts = run.n - k + 1;
+    for (int s = 0; s < starts && result == 1; ++s) {
+      if (k > 1 && !run.plain) fetchAhead(_matrixData, getMatrixBlockSize(), run, k, s, starts);
+      result = learnPhrase(run, k, s);
+    }
   }
   if (reportProgress) matrixProgressDisplay(progressTotal, progressTotal);
   if (numberOfPhrases) *numberOfPhrases = static_cast<int>(run.total);
@@ -269,6 +396,7 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
   run.useEnd = info->getUseEndOfSequence() == 1;
   run.useStart = info->getUseStartOfSequence() == 1;
   run.verbose = zetGetGlobalDebugLevel() >= 8;
+  run.plain = _plainLearning;
   run.maxDim = info->getMaxDimOfMatrix();
   const int maxPhrase = info->getMaxPhraseLengthForUpdateWithSequence();
   run.phraseItems = run.n < maxPhrase ? run.n : maxPhrase;
@@ -292,6 +420,7 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
     try {
       run.prefixPosition.assign(static_cast<size_t>(run.n), -1);
       run.prefixRecord.assign(static_cast<size_t>(run.n), nullptr);
+      run.parentPosition.assign(static_cast<size_t>(run.n), -1);
     } catch (...) {
       allocated = false;
     }
@@ -299,6 +428,7 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
   if (!allocated) dbPrintf(0, "updateMatrixWithCombinedSeq: Cannot alloc values!\n");
   return allocated;
 }
+
 
 // The phrase of k items at start s: existence test, the determined skip, the medium write and the
 // post-write of prefixes skipped earlier. 1, or the learning call's failure result.
@@ -319,12 +449,15 @@ int ZetMatrixMedium::learnPhrase(zet::LearningRun& run, int k, int s) {
     }
     std::memcpy(tables.phrases[number], phrase, sizeof(int) * static_cast<size_t>(values));
   }
-  // Existence, from the prefix's element when its record is still where it was written.
+  // Existence, from the prefix's element when it is found where it was written (or through its
+  // parent); otherwise from the root.
   int start = root, startDepth = 0;
-  const int p = run.prefixPosition[s];
-  if (k > 1 && p >= 0 && p < getMatrixBlockSize() && _matrixData[p] == run.prefixRecord[s] && values < run.maxDim) {
-    start = p;
-    startDepth = values - c;
+  if (k > 1 && values < run.maxDim && !run.plain) {
+    const int p = prefixElementOf(_matrixData, getMatrixBlockSize(), run, s, phrase[values - c - 1]);
+    if (p >= 0) {
+      start = p;
+      startDepth = values - c;
+    }
   }
   int reached = -1;
   const int state = startDepth > 0 ? existBelow(start, phrase + startDepth, c, nullptr, &reached)
@@ -337,19 +470,23 @@ int ZetMatrixMedium::learnPhrase(zet::LearningRun& run, int k, int s) {
     tables.signedLengths[number] = -values;
     if (run.verbose)
       dbPrintf(8, "No. %ld -> %s skipped (determined)\n", static_cast<long>(number), phraseText(phrase, values).c_str());
-    run.prefixPosition[s] = state >= 1 ? reached : -1;
-    run.prefixRecord[s] = state >= 1 ? _matrixData[reached] : nullptr;
+    rememberPhraseElement(_matrixData, run, s, state >= 1 ? reached : -1);
     return 1;
   }
   const char endsSequence = (s + k == run.n && run.useEnd) ? 1 : 0;
   const char startsSequence = (k == 1 && s == 0 && run.useStart) ? 1 : 0;
+  // A stored phrase is written where the existence test reached it: the walk would only step
+  // through members that are there already.
+  if (isExisting && !run.plain) {
+    start = reached;
+    startDepth = values;
+  }
   int position = -1;
   if (!writeMediumFrom(start, startDepth, phrase, values, values, startsSequence, endsSequence, &position)) {
     dbPrintf(0, "updateMatrixWithCombinedSequence: testSequence %ld aborted prematurely\n", static_cast<long>(number));
     return -1;
   }
-  run.prefixPosition[s] = position;
-  run.prefixRecord[s] = _matrixData[position];
+  rememberPhraseElement(_matrixData, run, s, position);
   afterPhraseWrite(run.processed, run.n, s, k, position);
   if (isExisting) {
     if (run.verbose)

@@ -203,6 +203,13 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // ======== end of matrix type profiles ========
 
 #include "zetmatrix/model/maintenance_methods.inc"
+
+  // With plain learning on, every phrase is tested and written by walking it from the root, one
+  // start after the other, without reaching it from its prefix's element or fetching ahead: the
+  // reference that the learned counters of the fast walk are checked against. Off by default.
+  void setPlainLearning(bool plain) { _plainLearning = plain; }
+  bool getPlainLearning() const { return _plainLearning; }
+
 #include "zetmatrix/model/music_corpus_methods.inc"
 #include "zetmatrix/model/corpus_analysis_methods.inc"
 #include "zetmatrix/model/text_corpus_methods.inc"
@@ -243,6 +250,7 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   bool appendPreprocessedToKernel(const int* item);
   bool appendOriginalToKernel(const int* item);
 
+  bool _plainLearning = false;
   // Working memory of the generation functions (the returned items point here).
   int _itemBuffer[64];
 };
