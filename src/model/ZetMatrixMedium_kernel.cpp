@@ -27,15 +27,9 @@ int ZetMatrixMedium::initializeKernelSequenceWithPreProcessedSequence(int* seque
   if (length == 0) info->resetKernelSequence(_currentMatrixID, 0);
 
   // The longest suffix that is stored and has successors.
-  int best = -1, bestLength = 0;
-  for (int taken = c; taken <= length; taken += c) {
-    const int handle = getMatrixHandleFromElementVector(sequence + (length - taken), taken);
-    if (handle > getMatrixStackPointer()) dbPrintf(0, "initializeKernelSequence: error: handle > maxStackPtr!\n");
-    if (handle < 0 || hasMatrixHandleSuccessors(handle) < 1) break;
-    best = handle;
-    bestLength = taken;
-    if (!(taken < skill && taken < length)) break;
-  }
+  int bestLength = 0;
+  const int best = _incrementalKernelSearch ? findKernelSuffixIncrementally(sequence, length, skill, &bestLength)
+                                            : findKernelSuffix(sequence, length, skill, &bestLength);
   if (best < 0) {
     dbPrintf(1,
              "\n###initializeKernelSequenceWithPreProcessedSequence: warning: no part of input sequence found in "

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "zetmatrix/export.h"
 #include "zetmatrix/model/ZetMatrixMediumElement.h"
@@ -34,6 +35,7 @@
 
 namespace zet {
 struct LearningRun;  // the working state of one learning call
+struct KernelSearchMemo;  // the suffix walks of the last kernel search
 }  // namespace zet
 
 class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
@@ -136,6 +138,22 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   int* getTrueRootSuccessorHandlesFromKernelHandle(int* n);
   int getNumberOfSuccessorsFromKernelHandle();
   int updateAndGetMatrixKernelHandle();
+  // The kernel search is incremental (1, the default): each search keeps the walks of the
+  // suffixes it tried, and a search over that sequence followed by one more item walks one item
+  // below them instead of walking every suffix from the root. With 0 every suffix is walked from
+  // the root; both give the same kernel, which tests rely on.
+  void setIncrementalKernelSearch(int incremental);
+  int getIncrementalKernelSearch() const;
+  // The context walk of a preprocessed sequence (n = length / C items), for scoring: for each
+  // item i the element of the longest usable context before it (the kernel element that
+  // initializeKernelSequenceWithPreProcessedSequence finds for items 0 ... i - 1, the submatrix
+  // root when there is none) into contextHandles[i], and the probability with which generation
+  // chooses item i there (its writeCount / the context's writeCountWithSuccessor; 0 when item i
+  // is not a successor) into probabilities[i]. Either output may be null; at most `capacity`
+  // entries are written. The kernel is left as it was. Costs about one child lookup per context
+  // item and position. Result: n, or -1 (no submatrix, a length that is not a multiple of C).
+  int walkContextsOfPreProcessedSequence(int* sequence, int length, int* contextHandles, double* probabilities,
+                                         int capacity);
 
   // ---- generation ----
   int* getNextPreProcessedObjectItemFromMatrix(int successorIndex, int updateKernel, int successorMethod,
@@ -249,6 +267,14 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
                       double* stopProbability, int* handle);
   bool appendPreprocessedToKernel(const int* item);
   bool appendOriginalToKernel(const int* item);
+  // The longest usable suffix of a preprocessed sequence (the search of
+  // initializeKernelSequenceWithPreProcessedSequence): its handle (-1 none) and length in values.
+  int findKernelSuffix(const int* sequence, int length, int skill, int* bestLength);
+  // The same, walking one item below the suffixes of the previous search where they are known.
+  int findKernelSuffixIncrementally(const int* sequence, int length, int skill, int* bestLength);
+
+  std::unique_ptr<zet::KernelSearchMemo> _kernelSearchMemo;
+  bool _incrementalKernelSearch = true;
 
   bool _plainLearning = false;
   // Working memory of the generation functions (the returned items point here).

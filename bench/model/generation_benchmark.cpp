@@ -1,0 +1,172 @@
+// Generation and the context walk on a model of a public-domain book (text submatrix: one
+// coordinate, text normalisation, phrase matrix, successor method 3).
+//
+// BM_Generate/L/incremental generates items with `readObjexFromMatrix` from a model of the first
+// kTextBytes characters learned with maximal phrase length L; incremental 0 walks every suffix of
+// the kernel from the root (the search as it was), 1 uses the incremental kernel search. Both run
+// from the same seed and produce the same items. BM_ContextWalk/64 scores the whole book with
+// `walkContextsOfPreProcessedSequence` on a model of the whole book at L = 64.
+// After the runs the program prints, per L, the speed-up of the incremental search over the
+// search from the root (the baseline of the same run) and the cost at L = 64 over the cost at 8.
+// Timing is CPU time; use --benchmark_repetitions and random interleaving on a shared machine and
+// read the medians.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "zetmatrix/frame/memory.h"
+#include "zetmatrix/model/model.h"
+
+namespace {
+
+constexpr size_t kTextBytes = 65536;
+
+std::vector<int> readBytes(const char* path, size_t limit) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (limit > 0 && bytes.size() > limit) bytes.resize(limit);
+  return std::vector<int>(bytes.begin(), bytes.end());
+}
+
+const std::vector<int>& bookStart() {
+  static std::vector<int> text = readBytes(ZET_TEST_DATA_DIR "/model/en-tom-sawyer.txt", kTextBytes);
+  return text;
+}
+
+// The whole English corpus text (the shared corpus when it is there, else the test copy).
+const std::vector<int>& wholeBook() {
+  static std::vector<int> text = [] {
+    std::vector<int> t = readBytes("/work/shared/corpus/text/en-tom-sawyer.txt", 0);
+    return t.empty() ? readBytes(ZET_TEST_DATA_DIR "/model/en-tom-sawyer.txt", 0) : t;
+  }();
+  return text;
+}
+
+struct MediumDeleter {
+  void operator()(ZetMatrixMedium* m) const { deleteMatrixMedium(m); }
+};
+using MediumPtr = std::unique_ptr<ZetMatrixMedium, MediumDeleter>;
+
+MediumPtr learnText(const std::vector<int>& text, int maxPhrase) {
+  MediumPtr m(createAndInitMatrixMedium());
+  m->setIsPhraseMatrix(1);
+  m->setMatrixType(3);
+  m->setCoordinateDimension(1);
+  m->setPreProcessingType(1000);
+  m->setMaxPhraseLengthForUpdateWithSequence(maxPhrase);
+  std::vector<int> copy = text;
+  m->updateMatrixWithCombinedSequence(copy.data(), static_cast<int>(copy.size()), 3, 1, 1000, 0);
+  m->setSucessorMethod(3);
+  return m;
+}
+
+// One learned model per maximal length, shared by both variants.
+ZetMatrixMedium* modelOf(int maxPhrase) {
+  static std::map<int, MediumPtr> models;
+  MediumPtr& m = models[maxPhrase];
+  if (!m) m = learnText(bookStart(), maxPhrase);
+  return m.get();
+}
+
+void BM_Generate(benchmark::State& state) {
+  const int maxPhrase = static_cast<int>(state.range(0));
+  ZetMatrixMedium* m = modelOf(maxPhrase);
+  m->setIncrementalKernelSearch(static_cast<int>(state.range(1)));
+  m->setSuccessorRandomValue(12345);
+  m->initializeKernelSequenceWithOriginalSequence(nullptr, 0, 0);
+  long long items = 0;
+  for (auto _ : state) {
+    double p = 0, stop = 0;
+    int* item = m->readObjexFromMatrix(&p, &stop);
+    benchmark::DoNotOptimize(item);
+    ++items;
+  }
+  state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate);
+  state.counters["kernel"] = m->getLengthOfKernelPreProcessedSequence();
+}
+
+void BM_ContextWalk(benchmark::State& state) {
+  static MediumPtr m;
+  static std::vector<int> normalised;
+  if (!m) {
+    m = learnText(wholeBook(), 64);
+    std::vector<int> original = wholeBook();
+    int length = 0;
+    int* out = m->getPreProcessedSequenceFromOriginalSequence(original.data(), static_cast<int>(original.size()),
+                                                              &length);
+    normalised.assign(out, out + length);
+    s_Free(out);
+  }
+  std::vector<int> handles(normalised.size());
+  std::vector<double> probabilities(normalised.size());
+  double bits = 0;
+  for (auto _ : state) {
+    m->walkContextsOfPreProcessedSequence(normalised.data(), static_cast<int>(normalised.size()), handles.data(),
+                                          probabilities.data(), static_cast<int>(normalised.size()));
+    benchmark::DoNotOptimize(probabilities.data());
+  }
+  for (double p : probabilities) bits -= p > 0 ? std::log2(p) : 0;
+  state.counters["items_per_second"] = benchmark::Counter(
+      static_cast<double>(normalised.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["items"] = static_cast<double>(normalised.size());
+  state.counters["bits_per_item"] = bits / static_cast<double>(normalised.size());
+}
+
+BENCHMARK(BM_Generate)
+    ->ArgsProduct({{4, 8, 16, 32, 64}, {0, 1}})
+    ->ArgNames({"L", "incremental"})
+    ->MeasureProcessCPUTime()
+    ->MinTime(0.3);
+BENCHMARK(BM_ContextWalk)->Arg(64)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Collects items per second (median when repeated) to print the ratios after the table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      auto it = run.counters.find("items_per_second");
+      if (it == run.counters.end()) continue;
+      std::string name = run.run_name.str();
+      if (run.run_type != Run::RT_Aggregate && medians_.count(name)) continue;  // the median replaces it
+      if (run.run_type == Run::RT_Aggregate || !medians_.count(name)) medians_[name] = it->second.value;
+    }
+  }
+  void printRatios() const {
+    auto rate = [&](int l, int incremental) {
+      char name[96];
+      std::snprintf(name, sizeof name, "BM_Generate/L:%d/incremental:%d/min_time:0.300/process_time", l, incremental);
+      auto it = medians_.find(name);
+      return it == medians_.end() ? 0.0 : it->second;
+    };
+    std::printf("\n   L  from root (items/s)  incremental (items/s)  speed-up\n");
+    for (int l : {4, 8, 16, 32, 64}) {
+      const double before = rate(l, 0), after = rate(l, 1);
+      if (before > 0 && after > 0) std::printf("%4d  %19.0f  %21.0f  %7.2fx\n", l, before, after, after / before);
+    }
+    if (rate(8, 1) > 0 && rate(64, 1) > 0)
+      std::printf("incremental cost per item at L=64 over L=8: %.2f (goal <= 2)\n", rate(8, 1) / rate(64, 1));
+  }
+
+ private:
+  std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}
