@@ -9,6 +9,13 @@
 using namespace corpus_test;
 
 namespace {
+
+// The library's messages are off while it lives (the test's own failures still show).
+struct QuietLibrary {
+  int level = zetGetGlobalDebugLevel();
+  QuietLibrary() { zetSetGlobalDebugLevel(-1); }
+  ~QuietLibrary() { zetSetGlobalDebugLevel(level); }
+};
 char* c(const std::string& text) { return const_cast<char*>(text.c_str()); }
 }  // namespace
 
@@ -139,7 +146,7 @@ TEST(ScoreOriginalSequence, BadInputIsRefusedWithItsCode) {
     k.matrix->setCurrentMatrixID(k.submatrix);
     ASSERT_EQ(k.matrix->getCurrentMatrixID(), k.submatrix) << k.what;
     double sum = 99;
-    CapturedOutput quiet(0);
+    QuietLibrary quiet;
     EXPECT_EQ(k.matrix->scoreOriginalSequence(k.sequence, k.length, nullptr, 0, &sum), k.expected) << k.what;
     EXPECT_EQ(sum, 0.0) << k.what << ": no sum from a refused or empty sequence";
   }
@@ -163,7 +170,7 @@ TEST(ScoreMIDIFile, ALearnedTuneScoresBetterThanAnotherAndBadFilesAreRefused) {
   const std::string other = dir.copy(fixture("midi-music/daramud.mid"), "daramud.mid");
   MediumPtr m = musicMatrix(1003, 8);
   int notes = 0;
-  CapturedOutput quiet(0);
+  QuietLibrary quiet;
   ASSERT_EQ(m->updateMatrixWithMIDIFile(c(learned), &notes), 1);
   ASSERT_GT(notes, 0);
   // The submatrix that learned the most of the tune.
