@@ -56,7 +56,9 @@ Score scoreMidi(ZetMatrixMedium* m, int id, const std::string& midiPath, const s
   int items = 0;
   const int result = m->scoreMIDIFile(path.data(), &sum, &items);
   silenceLibrary();
-  if (result == 0) throw ToolError(shownPath + ": not a readable Standard MIDI file, or no track with notes");
+  if (result == 0)
+    throw ToolError(shownPath + (midiPath == shownPath ? ": not a readable Standard MIDI file, or no track with notes"
+                                                       : ": a kern file without notes to score"));
   if (result != 1) throw ToolError(shownPath + ": cannot be scored under submatrix " + std::to_string(id));
   return {id, items, sum};
 }
