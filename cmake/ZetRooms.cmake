@@ -71,6 +71,9 @@ function(zet_add_room name)
   add_library(${target} OBJECT ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${stage}/public ${stage}/private)
   target_compile_definitions(${target} PRIVATE ZET_BUILDING_LIBRARY)
+  # No host replaces the library's own functions, so its calls into itself need not stay open to
+  # interposition: the compiler may call them directly and inline them.
+  target_compile_options(${target} PRIVATE -fno-semantic-interposition)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   zet_warnings(${target})
 
