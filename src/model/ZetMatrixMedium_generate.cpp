@@ -7,6 +7,7 @@
 #include "model/medium_internal.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
+#include "model/internal/item_printing.h"
 
 namespace {
 // Consecutive rest items after which generation gives up (a rest loop in the learned material).
@@ -317,14 +318,5 @@ void ZetMatrixMedium::dbPrintSuccessorObjex(int* item) {
     dbPrintf(0, "\n");
     return;
   }
-  const int c = info->getCoordinateDimension();
-  const int type = info->getMatrixType();
-  if (type == zet::kMatrixTypeText) {
-    dbPrintf(0, "%c", static_cast<char>(item[0]));
-    return;
-  }
-  const bool parenthesised = type == 1 || type == 4 || type == 5 || ((type == 0 || type == 2) && c > 1);
-  if (parenthesised) dbPrintf(0, "(");
-  for (int x = 0; x < c; ++x) dbPrintf(0, "%d,", item[x]);
-  if (parenthesised) dbPrintf(0, ")");
+  zet::printItemOfMatrixType(item, info->getCoordinateDimension(), info->getMatrixType());
 }

@@ -68,6 +68,13 @@ void ZetMatrixBase::showBasicProperties() {
 }
 
 void ZetMatrixBase::printMatrixOverallInfo() {
+  static const char* const kBanners[3] = {"----------------matrix is BASIC TYPE (0)----------------\n",
+                                          "----------------matrix is MEDIUM TYPE (1)---------------\n",
+                                          "----------------matrix is SYMBOL TYPE (2)----------------\n"};
+  printOverallInfo(kBanners);
+}
+
+void ZetMatrixBase::printOverallInfo(const char* const typeBanners[3]) {
   if (fpMatrixErr == nullptr) return;
   dbPrintf(1, "***********************************matrixOverallInfo *************************************************\n");
   dbPrintf(1, "matrixData: %p: \n", static_cast<void*>(_matrixData));
@@ -80,12 +87,8 @@ void ZetMatrixBase::printMatrixOverallInfo() {
     ZetMatrixBaseInfo* info = _matrixInfo[k];
     if (info == nullptr) continue;
     dbPrintf(1, "*************************matrixInfo ID %d:***************************************\n", k);
-    switch (info->getUpdateInfoType()) {
-      case 0: dbPrintf(1, "----------------matrix is BASIC TYPE (0)----------------\n"); break;
-      case 1: dbPrintf(1, "----------------matrix is MEDIUM TYPE (1)---------------\n"); break;
-      case 2: dbPrintf(1, "----------------matrix is SYMBOL TYPE (2)----------------\n"); break;
-      default: break;
-    }
+    const int type = info->getUpdateInfoType();
+    if (type >= 0 && type <= 2) dbPrintf(1, "%s", typeBanners[type]);
     info->printMatrixInfo();
     const int counts = info->getNumberOfWriteCounts();
     if (counts != 0)

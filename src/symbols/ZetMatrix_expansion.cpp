@@ -4,6 +4,7 @@
 
 #include "symbols/hierarchy_internal.h"
 #include "zetmatrix/frame/debug.h"
+#include "model/internal/item_printing.h"
 
 namespace {
 
@@ -78,17 +79,6 @@ int** ZetMatrix::createPreviousLevelObjexsFromOriginalSymbol(int symbolID, int* 
 
 namespace {
 
-// One item of c values as the printout of its matrix type.
-void printItem(const int* item, int c, int type) {
-  if (type == zet::kTextMatrixType) {
-    dbPrintf(0, "%c", static_cast<char>(item[0]));
-    return;
-  }
-  const bool parenthesised = type == 1 || type == 4 || type == 5 || ((type == 0 || type == 2) && c > 1);
-  if (parenthesised) dbPrintf(0, "(");
-  for (int x = 0; x < c; ++x) dbPrintf(0, "%d,", item[x]);
-  if (parenthesised) dbPrintf(0, ")");
-}
 
 }  // namespace
 
@@ -101,7 +91,7 @@ int ZetMatrix::dbPrintSuccessorObjex(int* objex, int printSymbolID) {
   const int c = info->getCoordinateDimension();
   const int level = getActualAILevelIndex();
   if (level <= 0) {
-    printItem(objex, c, info->getMatrixType());
+    zet::printItemOfMatrixType(objex, c, info->getMatrixType());
     return 0;
   }
   const int down = info->getCurrentMatrixIDLevelDown();
@@ -129,7 +119,7 @@ int ZetMatrix::dbPrintSuccessorObjex(int* objex, int printSymbolID) {
   if (printSymbolID == 1) dbPrintf(0, "(%d:) ", objex[0]);
   int length = 0;
   int* phrase = createPreviousLevelElementsFromOriginalSymbol(objex[0], &length);
-  for (int i = 0; phrase != nullptr && i + downC <= length; i += downC) printItem(phrase + i, downC, downType);
+  for (int i = 0; phrase != nullptr && i + downC <= length; i += downC) zet::printItemOfMatrixType(phrase + i, downC, downType);
   std::free(phrase);
   dbPrintf(0, printSymbolID == 1 ? ", " : " ");
   return 0;

@@ -218,6 +218,8 @@ class ZET_EXPORT ZetMatrixBase {
   size_t getReservedMemory() const;
 
  protected:
+  // printMatrixOverallInfo with the banner each level prints for records of update info type 0, 1, 2.
+  void printOverallInfo(const char* const typeBanners[3]);
   // The element size of the level (32, 40 or 48 bytes) is fixed at construction.
   explicit ZetMatrixBase(size_t elementSize);
   // The level's information record type.
