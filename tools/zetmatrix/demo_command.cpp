@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "corpus_files.h"
+#include "corpus_learning.h"
 #include "model_file.h"
 #include "piano_roll.h"
 #include "submatrices.h"
@@ -43,20 +44,17 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
       throw ToolError(options.out + ": cannot create the demo folder");
   }
 
-  Model model = Model::create(Level::kMedium, 32);
+  Model model = createLearningModel(Level::kMedium);
   ZetMatrixMedium* m = model.matrix();
-  m->setGlobalDefaultMatrixPropertiesForMIDIElementsTriple_NDMT();
-  int tunes = 0, notes = 0;
+  int tunes = 0;
+  long long notes = 0;
   for (const CorpusFile& f : collectCorpusFiles({data + "/tunes"}, FileKind::kMidi)) {
-    std::vector<char> path(f.path.begin(), f.path.end());
-    path.push_back('\0');
-    int n = 0;
-    if (m->updateMatrixWithMIDIFile(path.data(), &n) == 1) {
+    const LearnOutcome outcome = learnCorpusFile(m, f, 0);
+    if (outcome.refusal.empty()) {
       ++tunes;
-      notes += n;
+      notes += outcome.items;
     }
   }
-  silenceLibrary();
   m->setGlobalLanguage(kEnglish);
   long long textBytes = 0;
   for (const CorpusFile& f : collectCorpusFiles({data + "/text"}, FileKind::kText)) {
@@ -94,7 +92,7 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
   const ZetMatrixMediumInfo* tune = m->getMatrixMediumInfo(tuneSubmatrix);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char line[512];
-  std::snprintf(line, sizeof line, "learned %d tunes (%d notes) and %lld bytes of English text from %s\n", tunes, notes,
+  std::snprintf(line, sizeof line, "learned %d tunes (%lld notes) and %lld bytes of English text from %s\n", tunes, notes,
                 textBytes, data.c_str());
   out << line;
   std::snprintf(line, sizeof line, "composed %d notes in %d/%d from submatrix %d:  %s\n", drawn,

@@ -7,40 +7,15 @@
 
 #include "commands.h"
 #include "model_file.h"
-#include "submatrices.h"
+#include "model_report.h"
 
 namespace zet_tool {
 
 void runInfo(const InfoOptions& options, std::ostream& out) {
   Model model = Model::load(options.model);
   ZetMatrixMedium* m = model.matrix();
-  nlohmann::json report;
-  report["model"] = options.model;
-  report["level"] = levelName(model.level());
-  report["maxSubmatrices"] = m->getMaxNumberOfMatrices();
-  report["blockSize"] = m->getMatrixBlockSize();
-  report["memoryBytes"] = m->getReservedMemory();
-  report["description"] = m->getMatrixDescription() != nullptr ? m->getMatrixDescription() : "";
-  nlohmann::json rows = nlohmann::json::array();
-  for (int id : occupiedSubmatrices(m)) {
-    const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
-    nlohmann::json row;
-    row["id"] = id;
-    row["kind"] = submatrixKind(info);
-    const bool midi = isMidiSubmatrix(info);
-    row["meter"] = midi ? std::to_string(info->getMidiTimeSignatureNom()) + "/" +
-                              std::to_string(info->getMidiTimeSignatureDenom())
-                        : "";
-    row["texture"] = info->getMidiSubType();
-    row["soundFamily"] = info->getMidiSoundID();
-    row["language"] = info->getLanguage();
-    row["preprocessing"] = info->getPreProcessingType();
-    row["maxPhraseLength"] = info->getMaxPhraseLengthForUpdateWithSequence();
-    row["elements"] = info->getNumberOfWriteElements();
-    row["totalWrites"] = info->getNumberOfWriteCounts();
-    rows.push_back(row);
-  }
-  report["submatrices"] = rows;
+  const nlohmann::json report = modelReport(model, options.model);
+  const nlohmann::json& rows = report["submatrices"];
   if (options.json) {
     out << report.dump(2) << "\n";
     return;

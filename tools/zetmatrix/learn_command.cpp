@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "corpus_files.h"
+#include "corpus_learning.h"
 #include "global_parameters.h"
 #include "model_file.h"
 #include "progress_bar.h"
@@ -17,53 +18,6 @@
 #include "tool_error.h"
 
 namespace zet_tool {
-namespace {
-
-constexpr int kSubmatricesOfNewModel = 32;
-constexpr int kDefaultPhraseLength = 64;
-
-struct Outcome {
-  long long items = 0;      // notes or bytes learned
-  std::string refusal;      // empty when learned
-};
-
-bool startsWithMidiHeader(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char magic[4] = {};
-  const size_t n = std::fread(magic, 1, 4, f);
-  std::fclose(f);
-  return n == 4 && magic[0] == 'M' && magic[1] == 'T' && magic[2] == 'h' && magic[3] == 'd';
-}
-
-Outcome learnOne(ZetMatrixMedium* matrix, const CorpusFile& file, int maxLength) {
-  std::vector<char> path(file.path.begin(), file.path.end());
-  path.push_back('\0');
-  int notes = 0;
-  switch (file.kind) {
-    case FileKind::kMidi: {
-      if (!startsWithMidiHeader(file.path)) return {0, "not a Standard MIDI file"};
-      const int result = matrix->updateMatrixWithMIDIFile(path.data(), &notes);
-      if (result != 1) return {0, notes == 0 ? "damaged, truncated or without usable tracks" : "refused by the model"};
-      return {notes, ""};
-    }
-    case FileKind::kKern: {
-      const int result = matrix->updateMatrixWithKERNFile(path.data(), &notes);
-      if (result != 1) return {0, "not a usable kern file"};
-      return {notes, ""};
-    }
-    case FileKind::kText: {
-      const long long bytes = learnTextFile(matrix, file.path, maxLength > 0 ? maxLength : kDefaultPhraseLength);
-      if (bytes == 0) return {0, "empty or unreadable text file"};
-      if (bytes == -1) return {0, "no free submatrix for another language"};
-      if (bytes < 0) return {0, "text refused by the model"};
-      return {bytes, ""};
-    }
-    default: return {0, "unknown kind"};
-  }
-}
-
-}  // namespace
 
 void runLearn(const LearnOptions& options, std::ostream& out) {
   const FileKind forced = parseKind(options.kind);
@@ -80,17 +34,13 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   std::error_code error;
   const bool existing = std::filesystem::exists(options.model, error);
   Model model = existing ? Model::load(options.model)
-                         : Model::create(options.level == "full" ? Level::kFull : Level::kMedium, kSubmatricesOfNewModel);
+                         : createLearningModel(options.level == "full" ? Level::kFull : Level::kMedium);
   ZetMatrixMedium* m = model.matrix();
-  if (!existing) m->setGlobalDefaultMatrixPropertiesForMIDIElementsTriple_NDMT();
-  if (options.maxLength > 0) m->setGlobalMaxPhraseLengthForUpdateWithSequence(options.maxLength);
-  for (const ParameterSetting& s : settings) applyParameterSetting(m, s);
+  configureLearning(m, options.maxLength, settings);
 
   long long totalBytes = 0;
   for (const CorpusFile& f : files) totalBytes += static_cast<long long>(std::filesystem::file_size(f.path, error));
-  bool anyText = false, anyMusic = false;
-  for (const CorpusFile& f : files) (f.kind == FileKind::kText ? anyText : anyMusic) = true;
-  const char* unit = anyText && !anyMusic ? "bytes" : (anyText ? "notes and bytes" : "notes");
+  const char* unit = itemUnit(files);
 
   int learned = 0;
   long long items = 0;
@@ -99,8 +49,7 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
     ProgressBar bar(!options.quiet, static_cast<int>(files.size()), totalBytes, unit);
     for (const CorpusFile& f : files) {
       bar.beginFile(static_cast<long long>(std::filesystem::file_size(f.path, error)));
-      const Outcome outcome = learnOne(m, f, options.maxLength);
-      silenceLibrary();
+      const LearnOutcome outcome = learnCorpusFile(m, f, options.maxLength);
       bar.endFile(outcome.items);
       if (outcome.refusal.empty()) {
         ++learned;

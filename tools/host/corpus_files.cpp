@@ -48,17 +48,17 @@ std::vector<CorpusFile> collectCorpusFiles(const std::vector<std::string>& paths
         if (kind == FileKind::kUnknown || (forced != FileKind::kUnknown && kind != forced)) continue;
         found.push_back({it->path().string(), kind, false});
       }
-      if (error) throw ToolError(path + ": cannot read the folder: " + error.message());
-      if (found.empty()) throw ToolError(path + ": no " + std::string(forced == FileKind::kUnknown ? "MIDI, kern or text" : kindName(forced)) + " files in the folder");
+      if (error) throw FileError(path + ": cannot read the folder: " + error.message());
+      if (found.empty()) throw FileError(path + ": no " + std::string(forced == FileKind::kUnknown ? "MIDI, kern or text" : kindName(forced)) + " files in the folder");
       std::sort(found.begin(), found.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
       files.insert(files.end(), found.begin(), found.end());
     } else if (std::filesystem::exists(path, error)) {
       const FileKind kind = forced != FileKind::kUnknown ? forced : kindOfSuffix(path);
       if (kind == FileKind::kUnknown)
-        throw ToolError(path + ": unknown kind of file (use --kind, or a .mid, .midi, .krn or .txt name)");
+        throw FileError(path + ": unknown kind of file (use --kind, or a .mid, .midi, .krn or .txt name)");
       files.push_back({path, kind, true});
     } else {
-      throw ToolError(path + ": no such file or folder");
+      throw FileError(path + ": no such file or folder");
     }
   }
   return files;

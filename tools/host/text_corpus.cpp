@@ -1,12 +1,10 @@
 #include "text_corpus.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "temporary_file.h"
 
 
 namespace zet_tool {
@@ -48,13 +46,11 @@ long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int ma
 std::string generateText(ZetMatrixMedium* matrix, int id, int count, long long seed) {
   matrix->setCurrentMatrixID(id);
   matrix->setSuccessorRandomValue(seed);
-  const std::string temporary =
-      (std::filesystem::temp_directory_path() / ("zetmatrix-text-" + std::to_string(getpid()) + ".txt")).string();
-  std::vector<char> name(temporary.begin(), temporary.end());
+  const TemporaryFile temporary(".txt");
+  std::vector<char> name(temporary.path().begin(), temporary.path().end());
   name.push_back('\0');
   std::string text;
-  if (matrix->readAnsiObjexsAndWriteToAnsiFile(count, name.data()) == 1) readFileBytes(temporary, &text);
-  std::remove(temporary.c_str());
+  if (matrix->readAnsiObjexsAndWriteToAnsiFile(count, name.data()) == 1) readFileBytes(temporary.path(), &text);
   return text;
 }
 

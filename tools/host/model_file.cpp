@@ -27,7 +27,7 @@ void requireParentFolder(const std::string& path, const char* what) {
   if (parent.empty()) parent = ".";
   std::error_code error;
   if (!std::filesystem::is_directory(parent, error))
-    throw ToolError(path + ": cannot write the " + what + ": folder " + parent.string() + " does not exist");
+    throw FileError(path + ": cannot write the " + what + ": folder " + parent.string() + " does not exist");
 }
 
 Model Model::create(Level level, int submatrices) {
@@ -43,15 +43,15 @@ Model Model::create(Level level, int submatrices) {
 
 Model Model::load(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) throw ToolError(path + ": no such file");
-  if (!std::filesystem::is_regular_file(path, error)) throw ToolError(path + ": not a file");
+  if (!std::filesystem::exists(path, error)) throw FileError(path + ": no such file");
+  if (!std::filesystem::is_regular_file(path, error)) throw FileError(path + ": not a file");
   std::vector<char> name = writable(path);
   const int type = s_getMatrixInfoTypeFromFile(name.data());
   silenceLibrary();
-  if (type == -2) throw ToolError(path + ": cannot be opened");
-  if (type == 0) throw ToolError(path + ": a basic-level matrix file; the tool works with medium and full models");
+  if (type == -2) throw FileError(path + ": cannot be opened");
+  if (type == 0) throw FileError(path + ": a basic-level matrix file; the tool works with medium and full models");
   if (type != kMatrixInfoTypeMedium && type != kMatrixInfoTypeFull)
-    throw ToolError(path + ": not a model file (no valid matrix header)");
+    throw FileError(path + ": not a model file (no valid matrix header)");
   ZetMatrixMedium* matrix = nullptr;
   Level level = Level::kMedium;
   if (type == kMatrixInfoTypeFull) {
@@ -61,7 +61,7 @@ Model Model::load(const std::string& path) {
     matrix = createAndInitMatrixMediumWithFile(name.data(), -1);
   }
   silenceLibrary();
-  if (matrix == nullptr) throw ToolError(path + ": corrupt or truncated model file");
+  if (matrix == nullptr) throw FileError(path + ": corrupt or truncated model file");
   matrix->setCurrentMatrixID(0);
   return Model(level, matrix);
 }
@@ -96,7 +96,7 @@ void Model::save(const std::string& path) const {
   const int result = _level == Level::kFull ? s_saveMatrixToDisk(static_cast<ZetMatrix*>(_matrix), name.data())
                                             : s_saveMatrixToDisk_Medium(_matrix, name.data());
   if (result != 1)
-    throw ToolError(path + ": the model could not be written (no space left or no permission); any earlier file is unchanged");
+    throw FileError(path + ": the model could not be written (no space left or no permission); any earlier file is unchanged");
 }
 
 }  // namespace zet_tool

@@ -1,0 +1,84 @@
+#include "generation.h"
+
+#include <cstdio>
+
+#include "model_file.h"
+#include "submatrices.h"
+#include "tool_error.h"
+
+namespace zet_tool {
+
+int chooseSubmatrix(ZetMatrixMedium* m, const std::string& modelName, const SubmatrixChoice& choice) {
+  const int selectors = (choice.submatrix >= 0) + !choice.meter.empty() + (choice.language >= 0);
+  if (selectors > 1) throw UsageError("--submatrix, --meter and --language exclude each other");
+  const std::vector<int> ids = occupiedSubmatrices(m);
+  if (ids.empty()) throw ToolError(modelName + ": the model is empty");
+  if (choice.submatrix >= 0) {
+    for (int id : ids)
+      if (id == choice.submatrix) return id;
+    throw ToolError(modelName + ": submatrix " + std::to_string(choice.submatrix) + " is empty or does not exist");
+  }
+  if (!choice.meter.empty()) {
+    int numerator = 0, denominator = 0;
+    char rest = 0;
+    if (std::sscanf(choice.meter.c_str(), "%d/%d%c", &numerator, &denominator, &rest) != 2 || numerator <= 0 ||
+        denominator <= 0)
+      throw UsageError("--meter: expected a time signature like 3/4, not '" + choice.meter + "'");
+    for (int id : ids) {
+      const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
+      if (isMidiSubmatrix(info) && info->getMidiTimeSignatureNom() == numerator &&
+          info->getMidiTimeSignatureDenom() == denominator)
+        return id;
+    }
+    throw ToolError(modelName + ": no MIDI submatrix in " + choice.meter);
+  }
+  if (choice.language >= 0) {
+    const int id = textSubmatrixForLanguage(m, choice.language);
+    if (id < 0) throw ToolError(modelName + ": no text submatrix of language " + std::to_string(choice.language));
+    return id;
+  }
+  return ids.front();
+}
+
+void generateMidiFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output) {
+  requireParentFolder(output, "MIDI file");
+  m->setCurrentMatrixID(id);
+  m->setSuccessorRandomValue(seed);
+  std::vector<char> path(output.begin(), output.end());
+  path.push_back('\0');
+  const int result = m->readMidiObjexsAndWriteToMidiFile(count, path.data());
+  silenceLibrary();
+  if (result == -5) throw FileError(output + ": the MIDI file could not be written");
+  if (result != 1)
+    throw ToolError(output + ": submatrix " + std::to_string(id) + " cannot compose (code " + std::to_string(result) +
+                    ")");
+}
+
+std::vector<int> generateItems(ZetMatrixMedium* m, int id, int count, long long seed) {
+  m->setCurrentMatrixID(id);
+  const int c = m->getMatrixMediumInfo(id)->getCoordinateDimension();
+  m->setSuccessorRandomValue(seed);
+  m->resetKernelSequence(0);
+  std::vector<int> items;
+  items.reserve(static_cast<size_t>(count) * static_cast<size_t>(c));
+  // A sequence end is followed by a new start; two ends in a row mean nothing can be generated.
+  bool lastWasEnd = false;
+  while (static_cast<int>(items.size() / static_cast<size_t>(c)) < count) {
+    double probability = 0, stop = 0;
+    const int* item = m->readObjexFromMatrix(&probability, &stop);
+    if (item == nullptr) {
+      if (lastWasEnd) {
+        silenceLibrary();
+        throw ToolError("submatrix " + std::to_string(id) + " cannot generate");
+      }
+      lastWasEnd = true;
+      continue;
+    }
+    lastWasEnd = false;
+    items.insert(items.end(), item, item + c);
+  }
+  silenceLibrary();
+  return items;
+}
+
+}  // namespace zet_tool

@@ -1,0 +1,33 @@
+// Generating from a model: choosing the submatrix (by ID, meter or language), a MIDI file, text,
+// or the original items of any submatrix. Every generator is seeded, so the same model, submatrix,
+// count and seed give the same result in the tool and in the Python package.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <zetmatrix/zetmatrix.h>
+
+namespace zet_tool {
+
+// The submatrix to generate from: `submatrix` when it is 0 or more, else the MIDI submatrix of
+// `meter` ("3/4") when it is not empty, else the text submatrix of `language` when it is 0 or
+// more, else the first non-empty one. At most one of the three may be given (UsageError).
+struct SubmatrixChoice {
+  int submatrix = -1;
+  std::string meter;
+  int language = -1;
+};
+// ToolError (naming modelName) when the model is empty or the chosen submatrix does not exist.
+int chooseSubmatrix(ZetMatrixMedium* matrix, const std::string& modelName, const SubmatrixChoice& choice);
+
+// Writes `count` generated items of MIDI submatrix `id` to a Standard MIDI file at path.
+// ToolError when the submatrix cannot compose, FileError when the file cannot be written.
+void generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path);
+
+// `count` generated original items of submatrix `id` (C values each, C its coordinate dimension),
+// in one flat vector. An item that ends a generated sequence is not an item: generation starts
+// the next sequence and goes on. ToolError when the submatrix cannot generate.
+std::vector<int> generateItems(ZetMatrixMedium* matrix, int id, int count, long long seed);
+
+}  // namespace zet_tool

@@ -1,0 +1,40 @@
+#include "integer_series.h"
+
+#include <string>
+
+#include "model_file.h"
+#include "tool_error.h"
+
+namespace zet_tool {
+
+int integerSeriesSubmatrix(ZetMatrixMedium* m) {
+  for (int id = 0; id < m->getMaxNumberOfMatrices(); ++id) {
+    const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
+    if (info != nullptr && !info->isEmpty() && info->getMatrixType() == ZetMatrixTypeIntegerSeries) return id;
+  }
+  return -1;
+}
+
+int learnIntegerSeries(ZetMatrixMedium* m, const std::vector<int>& series, int maxLength) {
+  if (series.empty()) throw UsageError("an empty series has nothing to learn");
+  int id = integerSeriesSubmatrix(m);
+  const bool fresh = id < 0;
+  if (fresh) {
+    id = m->getNextFreeMatrixID();
+    if (id < 0) throw ToolError("no free submatrix for an integer series");
+    m->setCurrentMatrixID(id);
+    if (m->setDefaultMatrixPropertiesForIntegerSeries(nullptr) != 1) {
+      silenceLibrary();
+      throw ToolError("submatrix " + std::to_string(id) + " cannot take the integer series profile");
+    }
+  }
+  m->setCurrentMatrixID(id);
+  if (maxLength > 0) m->setMaxPhraseLengthForUpdateWithSequence(maxLength);
+  std::vector<int> items(series);  // the library takes a writable sequence
+  const int result = m->updateMatrixWithLongINTSequence(items.data(), static_cast<int>(items.size()));
+  silenceLibrary();
+  if (result != 1) throw ToolError("the series was refused by submatrix " + std::to_string(id));
+  return id;
+}
+
+}  // namespace zet_tool

@@ -1,0 +1,39 @@
+#include "model_report.h"
+
+#include "submatrices.h"
+
+namespace zet_tool {
+
+nlohmann::json modelReport(const Model& model, const std::string& modelName) {
+  ZetMatrixMedium* m = model.matrix();
+  nlohmann::json report;
+  report["model"] = modelName;
+  report["level"] = levelName(model.level());
+  report["maxSubmatrices"] = m->getMaxNumberOfMatrices();
+  report["blockSize"] = m->getMatrixBlockSize();
+  report["memoryBytes"] = m->getReservedMemory();
+  report["description"] = m->getMatrixDescription() != nullptr ? m->getMatrixDescription() : "";
+  nlohmann::json rows = nlohmann::json::array();
+  for (int id : occupiedSubmatrices(m)) {
+    const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
+    nlohmann::json row;
+    row["id"] = id;
+    row["kind"] = submatrixKind(info);
+    const bool midi = isMidiSubmatrix(info);
+    row["meter"] = midi ? std::to_string(info->getMidiTimeSignatureNom()) + "/" +
+                              std::to_string(info->getMidiTimeSignatureDenom())
+                        : "";
+    row["texture"] = info->getMidiSubType();
+    row["soundFamily"] = info->getMidiSoundID();
+    row["language"] = info->getLanguage();
+    row["preprocessing"] = info->getPreProcessingType();
+    row["maxPhraseLength"] = info->getMaxPhraseLengthForUpdateWithSequence();
+    row["elements"] = info->getNumberOfWriteElements();
+    row["totalWrites"] = info->getNumberOfWriteCounts();
+    rows.push_back(row);
+  }
+  report["submatrices"] = rows;
+  return report;
+}
+
+}  // namespace zet_tool
