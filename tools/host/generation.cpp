@@ -44,6 +44,7 @@ void generateMidiFile(ZetMatrixMedium* m, int id, int count, long long seed, con
   requireParentFolder(output, "MIDI file");
   m->setCurrentMatrixID(id);
   m->setSuccessorRandomValue(seed);
+  m->resetKernelSequence(1);  // every generation starts afresh from the neutral kernel: the same seed, the same piece
   std::vector<char> path(output.begin(), output.end());
   path.push_back('\0');
   const int result = m->readMidiObjexsAndWriteToMidiFile(count, path.data());
@@ -58,7 +59,7 @@ std::vector<int> generateItems(ZetMatrixMedium* m, int id, int count, long long 
   m->setCurrentMatrixID(id);
   const int c = m->getMatrixMediumInfo(id)->getCoordinateDimension();
   m->setSuccessorRandomValue(seed);
-  m->resetKernelSequence(0);
+  m->resetKernelSequence(1);
   std::vector<int> items;
   items.reserve(static_cast<size_t>(count) * static_cast<size_t>(c));
   // A sequence end is followed by a new start; two ends in a row mean nothing can be generated.

@@ -21,7 +21,8 @@ struct SubmatrixChoice {
 // ToolError (naming modelName) when the model is empty or the chosen submatrix does not exist.
 int chooseSubmatrix(ZetMatrixMedium* matrix, const std::string& modelName, const SubmatrixChoice& choice);
 
-// Writes `count` generated items of MIDI submatrix `id` to a Standard MIDI file at path.
+// Writes `count` generated items of MIDI submatrix `id` to a Standard MIDI file at path (the kernel
+// reset first, so that the same seed gives the same piece whatever was generated before).
 // ToolError when the submatrix cannot compose, FileError when the file cannot be written.
 void generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path);
 

@@ -19,11 +19,13 @@ nlohmann::json modelReport(const Model& model, const std::string& modelName) {
     nlohmann::json row;
     row["id"] = id;
     row["kind"] = submatrixKind(info);
+    row["matrixType"] = info->getMatrixType();
     const bool midi = isMidiSubmatrix(info);
     row["meter"] = midi ? std::to_string(info->getMidiTimeSignatureNom()) + "/" +
                               std::to_string(info->getMidiTimeSignatureDenom())
                         : "";
     row["texture"] = info->getMidiSubType();
+    row["musicStyle"] = info->getMusicStyle();
     row["soundFamily"] = info->getMidiSoundID();
     row["language"] = info->getLanguage();
     row["preprocessing"] = info->getPreProcessingType();

@@ -46,6 +46,7 @@ long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int ma
 std::string generateText(ZetMatrixMedium* matrix, int id, int count, long long seed) {
   matrix->setCurrentMatrixID(id);
   matrix->setSuccessorRandomValue(seed);
+  matrix->resetKernelSequence(1);  // every generation starts afresh from the neutral kernel: the same seed, the same text
   const TemporaryFile temporary(".txt");
   std::vector<char> name(temporary.path().begin(), temporary.path().end());
   name.push_back('\0');

@@ -15,7 +15,8 @@ namespace zet_tool {
 // -2 when the library refused the text.
 long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int maxPhraseLength);
 
-// `count` generated items of text submatrix `id` (its generator seeded with seed), as the
+// `count` generated items of text submatrix `id` (its generator seeded with seed, its kernel reset
+// first, so that the same seed gives the same text whatever was generated before), as the
 // library's text output writes them; empty when the submatrix cannot generate.
 std::string generateText(ZetMatrixMedium* matrix, int id, int count, long long seed);
 

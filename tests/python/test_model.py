@@ -1,0 +1,247 @@
+"""The Python package's Model: every method, its errors, and agreement with the command-line tool."""
+import json
+import pydoc
+import shutil
+import threading
+import time
+
+import numpy as np
+import pytest
+
+import zetmatrix
+from conftest import CORPUS, DEMO, TOOL_DATA, run_tool
+
+
+def by_settings(model):
+    """The phrases keyed by their submatrix's settings instead of its ID (IDs follow the order in
+    which submatrices were first needed, which differs between models learned apart)."""
+    keys = {s["id"]: (s["matrixType"], s["meter"], s["texture"], s["musicStyle"], s["soundFamily"], s["language"],
+                      s["preprocessing"])
+            for s in model.info()["submatrices"]}
+    return {(keys[sub], path): counters for (sub, path), counters in model.phrases().items()}
+
+
+def learned(*paths, **kwargs):
+    model = zetmatrix.Model(**kwargs)
+    model.learn([str(p) for p in paths])
+    return model
+
+
+def test_round_trip_gives_the_tools_model_and_the_tools_generated_files(tunes_and_text, tmp_path):
+    run_tool("learn", tunes_and_text, "-o", tmp_path / "tool.zmx", "--quiet")
+    with zetmatrix.Model() as model:
+        summary = model.learn(tunes_and_text)
+        assert summary["learned"] == 6 and summary["refused"] == [] and summary["items"] > 0
+        model.save(tmp_path / "py.zmx")
+    with zetmatrix.Model.load(tmp_path / "py.zmx") as ours, zetmatrix.Model.load(tmp_path / "tool.zmx") as tools:
+        phrases = ours.phrases()
+        assert len(phrases) > 1000 and phrases == tools.phrases()
+
+        ours.generate_midi(tmp_path / "py.mid", 90, seed=7, meter="4/4")
+        run_tool("generate", tmp_path / "tool.zmx", "-n", 90, "-o", tmp_path / "tool.mid", "--seed", 7, "--meter", "4/4")
+        assert (tmp_path / "py.mid").read_bytes() == (tmp_path / "tool.mid").read_bytes()
+
+        language = next(s["language"] for s in ours.info()["submatrices"] if s["kind"] == "text")
+        text = ours.generate(400, seed=3, language=language)
+        tool_text = run_tool("generate", tmp_path / "tool.zmx", "-n", 400, "-o", "-", "--language", language, "--seed", 3).stdout
+        assert isinstance(text, bytes) and len(text) > 100
+        assert text == tool_text
+        # No seed: the tool's default seed; and what was generated before does not matter.
+        default = run_tool("generate", tmp_path / "tool.zmx", "-n", 200, "-o", "-", "--language", language).stdout
+        assert ours.generate(200, language=language) == default
+        assert ours.generate(400, seed=3, language=language) == text
+        ours.generate_midi(tmp_path / "again.mid", 90, seed=7, meter="4/4")
+        assert (tmp_path / "again.mid").read_bytes() == (tmp_path / "tool.mid").read_bytes()
+
+
+def test_info_is_the_tools_json(tunes_and_text, tmp_path):
+    run_tool("learn", tunes_and_text, "-o", tmp_path / "m.zmx", "--quiet")
+    tool_info = json.loads(run_tool("info", tmp_path / "m.zmx", "--json").stdout)
+    with zetmatrix.Model.load(tmp_path / "m.zmx") as model:
+        assert model.info() == tool_info
+        kinds = {s["kind"] for s in model.info()["submatrices"]}
+        assert kinds == {"midi", "text"}
+
+
+def test_learning_lists_refused_files_and_strict_raises_naming_the_file(tmp_path):
+    folder = tmp_path / "mixed"
+    folder.mkdir()
+    shutil.copy(DEMO / "tunes" / "boys.mid", folder)
+    shutil.copy(TOOL_DATA / "not-midi.mid", folder)
+    with zetmatrix.Model() as model:
+        summary = model.learn(folder)
+        assert summary["learned"] == 1
+        assert summary["refused"] == [(str(folder / "not-midi.mid"), "not a Standard MIDI file")]
+        with pytest.raises(OSError, match="not-midi.mid: not a Standard MIDI file"):
+            model.learn(folder / "not-midi.mid", strict=True)
+
+
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda m, tmp: m.learn(tmp / "missing"), OSError, "no such file or folder"),
+        (lambda m, tmp: m.learn([]), ValueError, "at least one"),
+        (lambda m, tmp: m.learn(DEMO / "tunes", kind="wav"), ValueError, "kind must be"),
+        (lambda m, tmp: m.save(tmp / "no-folder" / "m.zmx"), OSError, "does not exist"),
+        (lambda m, tmp: m.generate(10), zetmatrix.Error, "the model is empty"),
+        (lambda m, tmp: m.generate(0), ValueError, "at least 1"),
+        (lambda m, tmp: m.generate(5, submatrix=1, meter="3/4"), ValueError, "exclude each other"),
+        (lambda m, tmp: m.learn_sequence([1, 2.5]), TypeError, "integers"),
+        (lambda m, tmp: m.learn_sequence(np.array([1.0, 2.0])), TypeError, "integers"),
+        (lambda m, tmp: m.learn_sequence(np.zeros((2, 2), dtype=int)), ValueError, "one dimension"),
+        (lambda m, tmp: m.learn_sequence([1, 2**40]), ValueError, "32 bits"),
+        (lambda m, tmp: m.learn_sequence([]), ValueError, "empty"),
+        (lambda m, tmp: m.learn_sequence("text"), TypeError, "bytes"),
+        (lambda m, tmp: m.score([1, 2, 3]), zetmatrix.Error, "no integer series submatrix"),
+        (lambda m, tmp: m.score(tmp / "missing.mid"), OSError, "no such file"),
+        (lambda m, tmp: m.merge(m), ValueError, "itself"),
+    ],
+)
+def test_bad_arguments_and_files_raise_the_right_exception(tmp_path, call, error, message):
+    with zetmatrix.Model() as model:
+        with pytest.raises(error, match=message) as caught:
+            call(model, tmp_path)
+        if error is not TypeError:
+            assert isinstance(caught.value, zetmatrix.Error)
+
+
+@pytest.mark.parametrize(
+    "kwargs, message",
+    [
+        ({"level": "basic"}, "level must be"),
+        ({"kind": "mp3"}, "kind must be"),
+        ({"max_length": 0}, "max_length"),
+        ({"max_length": 5000}, "max_length"),
+        ({"settings": {"NoSuchParameter": 1}}, "unknown parameter"),
+        ({"settings": {"Language": "two"}}, "not an integer"),
+    ],
+)
+def test_bad_model_arguments_are_value_errors(kwargs, message):
+    with pytest.raises(ValueError, match=message):
+        zetmatrix.Model(**kwargs)
+
+
+def test_loading_what_is_not_a_model_is_an_os_error(tmp_path):
+    (tmp_path / "junk.zmx").write_bytes(b"not a model at all" * 20)
+    for path, message in [(tmp_path / "junk.zmx", "not a model file"), (tmp_path / "none.zmx", "no such file"),
+                          (tmp_path, "not a file")]:
+        with pytest.raises(zetmatrix.FileError, match=message):
+            zetmatrix.Model.load(path)
+
+
+def test_integer_series_from_lists_and_arrays_learn_alike_generate_and_score():
+    series = np.random.default_rng(5).integers(0, 6, 400).tolist()
+    with zetmatrix.Model(max_length=6) as from_list, zetmatrix.Model(max_length=6) as from_array:
+        first = from_list.learn_sequence(series)
+        assert from_array.learn_sequence(np.array(series, dtype=np.int16)) == first
+        assert from_list.phrases() == from_array.phrases()
+        assert from_list.info()["submatrices"][0]["kind"] == "integers"
+        assert from_list.info()["submatrices"][0]["maxPhraseLength"] == 6
+
+        drawn = from_list.generate(500, seed=11)
+        assert drawn.dtype == np.int32 and drawn.shape == (500,)
+        assert np.array_equal(drawn, from_array.generate(500, seed=11))
+        # The profile learns differences: every step drawn is a step of the series.
+        assert set(np.diff(drawn).tolist()) <= set(np.diff(series).tolist())
+
+        seen = from_list.score(series[:100])
+        shuffled = from_list.score(list(np.random.default_rng(1).permutation(series[:100])))
+        assert seen["items"] == len(seen["log2Probabilities"]) > 0
+        assert seen["averageLog2Probability"] > shuffled["averageLog2Probability"]
+        assert seen["perplexity"] == pytest.approx(2 ** -seen["averageLog2Probability"])
+        assert np.all(seen["log2Probabilities"] <= 0)
+
+
+def test_text_sequences_and_music_items():
+    text = (DEMO / "text" / "tom-sawyer-chapter-1.txt").read_bytes()
+    with zetmatrix.Model(max_length=8) as model:
+        assert model.learn_sequence(text) == len(text)
+        drawn = model.generate(300, seed=2)
+        assert isinstance(drawn, bytes) and len(drawn) >= 290
+        assert model.score(text[:500])["averageLog2Probability"] > model.score(bytes(reversed(text[:500])))["averageLog2Probability"]
+        model.learn(DEMO / "tunes" / "boys.mid")
+        (tune,) = [s["id"] for s in model.info()["submatrices"] if s["kind"] == "midi"][:1]
+        notes = model.generate(40, seed=1, submatrix=tune)
+        assert notes.shape == (40, 3)
+        assert np.all((notes[:, 0] >= 0) & (notes[:, 0] < 128))
+
+
+def test_file_scores_are_the_tools(tunes_and_text, tmp_path):
+    run_tool("learn", tunes_and_text, "-o", tmp_path / "m.zmx", "--quiet")
+    tune = DEMO / "tunes" / "boys.mid"
+    tool = json.loads(run_tool("score", tmp_path / "m.zmx", tune, "--json").stdout)["files"][0]
+    with zetmatrix.Model.load(tmp_path / "m.zmx") as model:
+        ours = model.score(tune)
+        assert ours["best"] == tool["best"]
+        assert [s["submatrix"] for s in ours["scores"]] == [s["submatrix"] for s in tool["scores"]]
+        for a, b in zip(ours["scores"], tool["scores"]):
+            assert a["items"] == b["items"]
+            assert a["averageLog2Probability"] == pytest.approx(b["averageLog2Probability"], rel=1e-12)
+
+
+def test_merged_halves_are_the_whole_and_refusals_say_why(tmp_path):
+    tunes = sorted((CORPUS / "midi-music").glob("*.mid"))
+    with learned(*tunes) as whole, learned(*tunes[:2]) as first, learned(*tunes[2:]) as second:
+        first.merge(second)
+        assert by_settings(first) == by_settings(whole)
+        with zetmatrix.Model(level="full") as full:
+            with pytest.raises(zetmatrix.Error, match="full-level model cannot be merged into a medium-level"):
+                first.merge(full)
+        second.close()
+        with pytest.raises(ValueError, match="other model is closed"):
+            first.merge(second)
+
+
+def test_a_closed_model_says_so_on_every_method(tmp_path):
+    with zetmatrix.Model() as model:
+        model.learn_sequence([1, 2, 3, 1, 2, 3])
+        assert not model.closed
+    assert model.closed
+    assert "closed" in repr(model)
+    calls = [
+        lambda: model.learn(DEMO / "tunes"), lambda: model.learn_sequence([1, 2]), lambda: model.generate(3),
+        lambda: model.generate_midi(tmp_path / "x.mid", 3), lambda: model.score([1, 2]), lambda: model.info(),
+        lambda: model.save(tmp_path / "x.zmx"), lambda: model.phrases(), lambda: model.level,
+    ]
+    for call in calls:
+        with pytest.raises(zetmatrix.UsageError, match="the model is closed"):
+            call()
+    model.close()  # closing twice is harmless
+
+
+def test_settings_reach_the_global_parameters(tmp_path):
+    with zetmatrix.Model(settings={"Language": 2}, max_length=10) as model:
+        model.learn(DEMO / "text")
+        (text,) = [s for s in model.info()["submatrices"] if s["kind"] == "text"]
+        assert text["language"] == 2 and text["maxPhraseLength"] == 10
+
+
+def test_learning_and_generation_release_the_interpreter_lock():
+    text = (DEMO / "text" / "tom-sawyer-chapter-1.txt").read_bytes() * 6
+    model = zetmatrix.Model(max_length=48)
+    window = {}
+
+    def learn():
+        window["start"] = time.perf_counter()
+        model.learn_sequence(text)
+        model.generate(20000, seed=1)
+        window["end"] = time.perf_counter()
+
+    worker = threading.Thread(target=learn)
+    ticks = []
+    worker.start()
+    while worker.is_alive():
+        ticks.append(time.perf_counter())
+    worker.join()
+    model.close()
+    inside = [t for t in ticks if window["start"] < t < window["end"]]
+    assert window["end"] - window["start"] > 0.02
+    assert len(inside) > 100, "the main thread ran while the model learned and generated"
+
+
+def test_help_shows_the_docstrings():
+    page = pydoc.render_doc(zetmatrix.Model, renderer=pydoc.plaintext)
+    for phrase in ["close() it", "learn_sequence", "Learns files and folders", "Generates `count` items",
+                   "How probable a file or a sequence is", "as `zetmatrix info --json`", "Adds the counters"]:
+        assert phrase in page
+    assert "zetmatrix.distributed" in zetmatrix.__doc__

@@ -1,0 +1,31 @@
+#include "phrase_table.h"
+
+#include <algorithm>
+
+namespace zet_tool {
+
+void forEachPhrase(ZetMatrixMedium* m, int submatrix,
+                   const std::function<void(int, const std::vector<int>&, const PhraseCounters&)>& visit) {
+  ZetMatrixBaseElement** block = m->getMatrixData();
+  if (block == nullptr) return;
+  // Positions below the number of submatrices are the roots; every other element points back to
+  // its parent by a relative offset, so its phrase is read from the element up to the root.
+  const int roots = m->getMaxNumberOfMatrices();
+  const int last = std::min(m->getMatrixStackPointer(), m->getMatrixBlockSize() - 1);
+  std::vector<int> path;
+  for (int p = roots; p <= last; ++p) {
+    if (block[p] == nullptr) continue;
+    path.clear();
+    int at = p;
+    while (at >= roots) {
+      path.push_back(block[at]->_indexInDimension);
+      at += block[at]->_offsetToElementInPrevDimension;
+    }
+    if (submatrix >= 0 && at != submatrix) continue;
+    std::vector<int> forward(path.rbegin(), path.rend());
+    const auto* e = static_cast<const ZetMatrixMediumElement*>(block[p]);
+    visit(at, forward, {e->getWriteCount(), e->getWriteCountWithSuccessor(), e->getWriteCountWithoutPredecessor()});
+  }
+}
+
+}  // namespace zet_tool

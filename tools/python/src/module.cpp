@@ -1,0 +1,392 @@
+// The extension module zetmatrix._zetmatrix: the Model class and the exceptions. Arguments are
+// checked and converted here; the work happens in PythonModel with the interpreter lock released.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "python_model.h"
+#include "tool_error.h"
+
+namespace py = pybind11;
+using zet_python::PythonModel;
+
+namespace {
+
+// The tool's default seed: the same model, count and seed give the same result in both.
+constexpr long long kDefaultSeed = 31459;
+
+PyObject* errorType = nullptr;      // zetmatrix.Error(Exception)
+PyObject* usageErrorType = nullptr; // zetmatrix.UsageError(Error, ValueError)
+PyObject* fileErrorType = nullptr;  // zetmatrix.FileError(Error, OSError)
+
+std::string pathText(const py::handle& path) {
+  py::object fspath = py::module_::import("os").attr("fspath");
+  py::object text = fspath(path);
+  if (!py::isinstance<py::str>(text)) throw py::type_error("paths must be str or os.PathLike of str, not bytes");
+  return text.cast<std::string>();
+}
+
+std::vector<std::string> pathList(const py::object& paths) {
+  if (py::isinstance<py::str>(paths) || py::hasattr(paths, "__fspath__")) return {pathText(paths)};
+  std::vector<std::string> list;
+  for (const py::handle& p : paths) list.push_back(pathText(p));
+  return list;
+}
+
+// A sequence of integers: a list, tuple or other iterable of ints, or a NumPy array of an integer
+// dtype. Floats are refused rather than truncated; every value must fit 32 bits.
+std::vector<int> integerSequence(const py::object& seq) {
+  std::vector<int> values;
+  auto take = [&](long long v) {
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+      throw zet_tool::UsageError("value " + std::to_string(v) + " does not fit 32 bits");
+    values.push_back(static_cast<int>(v));
+  };
+  if (py::isinstance<py::array>(seq)) {
+    py::array array = seq.cast<py::array>();
+    const char kind = array.dtype().kind();
+    if (kind != 'i' && kind != 'u') throw py::type_error("the array must hold integers, not dtype " + py::str(array.dtype()).cast<std::string>());
+    if (array.ndim() != 1) throw zet_tool::UsageError("the array must have one dimension");
+    auto wide = py::array_t<long long, py::array::c_style | py::array::forcecast>::ensure(array);
+    if (kind == 'u') {
+      auto unsignedWide = py::array_t<unsigned long long, py::array::c_style | py::array::forcecast>::ensure(array);
+      for (py::ssize_t i = 0; i < unsignedWide.size(); ++i) {
+        const unsigned long long v = unsignedWide.at(i);
+        if (v > static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+          throw zet_tool::UsageError("value " + std::to_string(v) + " does not fit 32 bits");
+        values.push_back(static_cast<int>(v));
+      }
+      return values;
+    }
+    for (py::ssize_t i = 0; i < wide.size(); ++i) take(wide.at(i));
+    return values;
+  }
+  for (const py::handle& item : seq) {
+    if (!py::isinstance<py::int_>(item) || py::isinstance<py::bool_>(item))
+      throw py::type_error("the sequence must hold integers, not " + py::str(py::type::of(item).attr("__name__")).cast<std::string>());
+    const py::object number = py::reinterpret_borrow<py::object>(item);
+    long long v = 0;
+    try {
+      v = number.cast<long long>();
+    } catch (const py::cast_error&) {
+      throw zet_tool::UsageError("value " + py::str(number).cast<std::string>() + " does not fit 32 bits");
+    }
+    take(v);
+  }
+  return values;
+}
+
+bool isTextLike(const py::object& seq) {
+  return py::isinstance<py::bytes>(seq) || py::isinstance<py::bytearray>(seq) || py::isinstance<py::memoryview>(seq);
+}
+
+std::string textBytes(const py::object& seq) {
+  if (py::isinstance<py::bytes>(seq)) return seq.cast<std::string>();
+  return py::bytes(py::module_::import("builtins").attr("bytes")(seq)).cast<std::string>();
+}
+
+zet_tool::SubmatrixChoice choiceOf(const py::object& submatrix, const py::object& meter, const py::object& language) {
+  zet_tool::SubmatrixChoice choice;
+  if (!submatrix.is_none()) {
+    choice.submatrix = submatrix.cast<int>();
+    if (choice.submatrix < 0) throw zet_tool::UsageError("submatrix must be 0 or more");
+  }
+  if (!meter.is_none()) choice.meter = meter.cast<std::string>();
+  if (!language.is_none()) {
+    choice.language = language.cast<int>();
+    if (choice.language < 0) throw zet_tool::UsageError("language must be 0 or more");
+  }
+  if ((choice.submatrix >= 0) + !choice.meter.empty() + (choice.language >= 0) > 1)
+    throw zet_tool::UsageError("submatrix, meter and language exclude each other");
+  return choice;
+}
+
+long long seedOf(const py::object& seed) { return seed.is_none() ? kDefaultSeed : seed.cast<long long>(); }
+
+py::object jsonToPython(const nlohmann::json& value) {
+  return py::module_::import("json").attr("loads")(value.dump());
+}
+
+py::dict scoreDict(const zet_tool::Score& s) {
+  py::dict d;
+  d["submatrix"] = s.submatrix;
+  d["items"] = s.items;
+  d["averageLog2Probability"] = s.averageLog2();
+  d["perplexity"] = s.perplexity();
+  return d;
+}
+
+std::vector<std::string> settingList(const py::object& settings) {
+  std::vector<std::string> list;
+  if (settings.is_none()) return list;
+  for (const auto& [name, value] : settings.cast<py::dict>()) {
+    py::object v = py::reinterpret_borrow<py::object>(value);
+    std::string text = py::isinstance<py::bool_>(v) ? std::string(v.cast<bool>() ? "1" : "0") : py::str(v).cast<std::string>();
+    list.push_back(py::str(name).cast<std::string>() + "=" + text);
+  }
+  return list;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_zetmatrix, m) {
+  m.doc() = "Learn sequences (music, text, integer series) into a matrix of counters and generate new ones.";
+
+  errorType = PyErr_NewExceptionWithDoc("zetmatrix.Error", "A failure reported by zetmatrix.", PyExc_Exception, nullptr);
+  py::tuple usageBases = py::make_tuple(py::handle(errorType), py::handle(PyExc_ValueError));
+  usageErrorType = PyErr_NewExceptionWithDoc("zetmatrix.UsageError", "A bad argument (also a ValueError).",
+                                             usageBases.ptr(), nullptr);
+  py::tuple fileBases = py::make_tuple(py::handle(errorType), py::handle(PyExc_OSError));
+  fileErrorType = PyErr_NewExceptionWithDoc(
+      "zetmatrix.FileError", "A file that is missing, unreadable, not a model, or cannot be written (also an OSError).",
+      fileBases.ptr(), nullptr);
+  m.add_object("Error", py::handle(errorType));
+  m.add_object("UsageError", py::handle(usageErrorType));
+  m.add_object("FileError", py::handle(fileErrorType));
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const zet_tool::UsageError& e) {
+      PyErr_SetString(usageErrorType, e.what());
+    } catch (const zet_tool::FileError& e) {
+      PyErr_SetString(fileErrorType, e.what());
+    } catch (const zet_tool::ToolError& e) {
+      PyErr_SetString(errorType, e.what());
+    }
+  });
+  m.attr("DEFAULT_SEED") = kDefaultSeed;
+  m.def(
+      "_collect_files",
+      [](const std::vector<std::string>& paths, const std::string& kind) {
+        std::vector<std::string> files;
+        for (const zet_tool::CorpusFile& f : zet_tool::collectCorpusFiles(paths, zet_tool::parseKind(kind)))
+          files.push_back(f.path);
+        return files;
+      },
+      py::arg("paths"), py::arg("kind") = "auto",
+      "The training files below the paths (files and folders), in the order a model learns them.");
+
+  py::class_<PythonModel>(m, "Model", R"(A model: a matrix of counters learned from sequences, and the generator drawing from it.
+
+Model(level="medium", kind="auto", max_length=None, settings=None) makes a new, empty model.
+
+level       "medium" (items) or "full" (items and the symbols of a hierarchy).
+kind        what learn() takes files as by default: "auto" (by suffix: .mid .midi, .krn, .txt),
+            "midi", "kern" or "text".
+max_length  the longest phrase learned, in items (1 ... 4096); None keeps each kind's default
+            (music 12 items per the model's profile, text 64 bytes).
+settings    a dict of global parameters by name, as `zetmatrix learn --set NAME=VALUE` takes them.
+
+A model holds native memory: close() it (or use it in a with-block) when done. Every method of a
+closed model raises UsageError. Errors are zetmatrix.Error; bad arguments also ValueError
+(zetmatrix.UsageError), files also OSError (zetmatrix.FileError).)")
+      .def(py::init([](const std::string& level, const std::string& kind, const py::object& maxLength,
+                       const py::object& settings) {
+             const int length = maxLength.is_none() ? 0 : maxLength.cast<int>();
+             if (!maxLength.is_none() && length < 1) throw zet_tool::UsageError("max_length must be 1 ... 4096, not " + std::to_string(length));
+             std::vector<std::string> list = settingList(settings);
+             py::gil_scoped_release release;
+             return std::make_unique<PythonModel>(level, kind, length, list);
+           }),
+           py::arg("level") = "medium", py::arg("kind") = "auto", py::arg("max_length") = py::none(),
+           py::arg("settings") = py::none())
+      .def_static(
+          "load",
+          [](const py::object& path) {
+            const std::string p = pathText(path);
+            py::gil_scoped_release release;
+            return PythonModel::load(p);
+          },
+          py::arg("path"), "Loads a model file written by save() or by the command-line tool.")
+      .def(
+          "learn",
+          [](PythonModel& self, const py::object& paths, const py::object& kind, bool strict) {
+            const std::vector<std::string> list = pathList(paths);
+            const std::string k = kind.is_none() ? std::string() : kind.cast<std::string>();
+            zet_python::LearnSummary summary;
+            {
+              py::gil_scoped_release release;
+              summary = self.learn(list, k, strict);
+            }
+            py::dict d;
+            d["learned"] = summary.learned;
+            d["items"] = summary.items;
+            d["unit"] = summary.unit;
+            py::list refused;
+            for (const auto& [file, reason] : summary.refused) refused.append(py::make_tuple(file, reason));
+            d["refused"] = refused;
+            return d;
+          },
+          py::arg("paths"), py::arg("kind") = py::none(), py::arg("strict") = false,
+          R"(Learns files and folders (a path or a list of paths; folders recursively, in sorted order).
+
+MIDI and kern files go into the submatrix of their meter, texture, style and sound family; text
+files into the text submatrix of the model's language. A file the library refuses (damaged, not of
+its kind) is skipped and listed; with strict=True it raises FileError instead (the files before it
+stay learned). Returns {"learned": files, "items": notes or bytes, "unit": ..., "refused":
+[(file, reason), ...]}.)")
+      .def(
+          "learn_sequence",
+          [](PythonModel& self, const py::object& seq) -> py::object {
+            if (isTextLike(seq)) {
+              const std::string bytes = textBytes(seq);
+              long long learned = 0;
+              {
+                py::gil_scoped_release release;
+                learned = self.learnText(bytes);
+              }
+              return py::int_(learned);
+            }
+            if (py::isinstance<py::str>(seq)) throw py::type_error("text must be bytes (8-bit); encode the str first");
+            const std::vector<int> values = integerSequence(seq);
+            int id = -1;
+            {
+              py::gil_scoped_release release;
+              id = self.learnSeries(values);
+            }
+            return py::int_(id);
+          },
+          py::arg("seq"),
+          R"(Learns one sequence. Integers (a list or a NumPy array of an integer dtype) go into the
+integer series submatrix (created the first time) and the submatrix ID is returned; bytes go into
+the text submatrix of the model's language and the number of bytes is returned.)")
+      .def(
+          "generate",
+          [](PythonModel& self, int count, const py::object& seed, const py::object& submatrix, const py::object& meter,
+             const py::object& language) -> py::object {
+            const zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, language);
+            const long long s = seedOf(seed);
+            PythonModel::Generated g;
+            {
+              py::gil_scoped_release release;
+              g = self.generate(count, s, choice);
+            }
+            if (g.text) return py::bytes(g.bytes);
+            const py::ssize_t n = static_cast<py::ssize_t>(g.items.size()) / g.dimension;
+            py::array_t<int32_t> out = g.dimension == 1 ? py::array_t<int32_t>(n) : py::array_t<int32_t>({n, static_cast<py::ssize_t>(g.dimension)});
+            std::copy(g.items.begin(), g.items.end(), out.mutable_data());
+            return out;
+          },
+          py::arg("count"), py::arg("seed") = py::none(), py::arg("submatrix") = py::none(), py::arg("meter") = py::none(),
+          py::arg("language") = py::none(),
+          R"(Generates `count` items from one submatrix: the given `submatrix` ID, the MIDI submatrix of
+`meter` ("3/4"), the text submatrix of `language`, or else the first non-empty one.
+
+Text comes back as bytes; every other kind as a NumPy int32 array, one row of values per item
+(one value per item for integer series). seed=None uses DEFAULT_SEED, the command-line tool's
+default, so the same model, count and seed give the same items here and there.)")
+      .def(
+          "generate_midi",
+          [](PythonModel& self, const py::object& path, int count, const py::object& seed, const py::object& submatrix,
+             const py::object& meter) {
+            const std::string p = pathText(path);
+            const zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, py::none());
+            const long long s = seedOf(seed);
+            py::gil_scoped_release release;
+            return self.generateMidi(p, count, s, choice);
+          },
+          py::arg("path"), py::arg("count"), py::arg("seed") = py::none(), py::arg("submatrix") = py::none(),
+          py::arg("meter") = py::none(),
+          R"(Writes `count` generated items of a MIDI submatrix to a Standard MIDI file, exactly as
+`zetmatrix generate MODEL -n COUNT -o PATH --seed SEED` does. Returns the submatrix ID used.)")
+      .def(
+          "score",
+          [](PythonModel& self, const py::object& what, const py::object& submatrix) -> py::object {
+            const int id = submatrix.is_none() ? -1 : submatrix.cast<int>();
+            if (!submatrix.is_none() && id < 0) throw zet_tool::UsageError("submatrix must be 0 or more");
+            if (py::isinstance<py::str>(what) || py::hasattr(what, "__fspath__")) {
+              const std::string path = pathText(what);
+              std::vector<zet_tool::Score> scores;
+              {
+                py::gil_scoped_release release;
+                scores = self.scoreFile(path, id);
+              }
+              py::list rows;
+              for (const zet_tool::Score& s : scores) rows.append(scoreDict(s));
+              py::dict d;
+              d["file"] = path;
+              d["scores"] = rows;
+              d["best"] = zet_tool::bestScore(scores).submatrix;
+              return d;
+            }
+            std::vector<double> log2;
+            zet_tool::Score score;
+            if (isTextLike(what)) {
+              const std::string bytes = textBytes(what);
+              py::gil_scoped_release release;
+              score = self.scoreText(bytes, id, &log2);
+            } else {
+              const std::vector<int> values = integerSequence(what);
+              py::gil_scoped_release release;
+              score = self.scoreSeries(values, id, &log2);
+            }
+            py::dict d = scoreDict(score);
+            py::array_t<double> probabilities(static_cast<py::ssize_t>(log2.size()));
+            std::copy(log2.begin(), log2.end(), probabilities.mutable_data());
+            d["log2Probabilities"] = probabilities;
+            return d;
+          },
+          py::arg("seq_or_path"), py::arg("submatrix") = py::none(),
+          R"(How probable a file or a sequence is under the model, by the library's estimator (an escape
+to shorter contexts; never a probability of zero).
+
+A path (str or os.PathLike) is scored under every submatrix that fits its kind (or `submatrix`):
+{"file", "scores": [{"submatrix", "items", "averageLog2Probability", "perplexity"}], "best"},
+as `zetmatrix score --json` reports it. Integers are scored under the integer series submatrix,
+bytes under the first text submatrix (or `submatrix`): {"submatrix", "items",
+"averageLog2Probability", "perplexity", "log2Probabilities" (a NumPy array, one per item)}.)")
+      .def(
+          "info", [](PythonModel& self) { return jsonToPython(self.info()); },
+          "The model's level, block, memory and one dict per non-empty submatrix, as `zetmatrix info --json`.")
+      .def(
+          "phrases",
+          [](PythonModel& self, const py::object& submatrix) {
+            const int id = submatrix.is_none() ? -1 : submatrix.cast<int>();
+            std::vector<PythonModel::Phrase> list;
+            {
+              py::gil_scoped_release release;
+              list = self.phrases(id);
+            }
+            py::dict d;
+            for (const PythonModel::Phrase& p : list) {
+              py::tuple path(p.path.size());
+              for (size_t i = 0; i < p.path.size(); ++i) path[i] = py::int_(p.path[i]);
+              d[py::make_tuple(p.submatrix, path)] = py::make_tuple(p.written, p.withSuccessor, p.withoutPredecessor);
+            }
+            return d;
+          },
+          py::arg("submatrix") = py::none(),
+          R"(Every stored phrase with its counters: {(submatrix, (index values...)): (writeCount,
+writeCountWithSuccessor, writeCountWithoutPredecessor)}. The index values are the preprocessed
+items' coordinates from the submatrix's root. Of every submatrix, or of `submatrix` alone.)")
+      .def(
+          "save",
+          [](PythonModel& self, const py::object& path) {
+            const std::string p = pathText(path);
+            py::gil_scoped_release release;
+            self.save(p);
+          },
+          py::arg("path"), "Writes the model to a file, whole or not at all (an earlier file stays intact on failure).")
+      .def(
+          "merge",
+          [](PythonModel& self, PythonModel& other) {
+            py::gil_scoped_release release;
+            self.merge(other);
+          },
+          py::arg("other"),
+          R"(Adds the counters of another model of the same level into this one: submatrices are matched by
+their settings (kind, meter, texture, style, sound family, language), others are carried over.
+Models learned from parts of a corpus merge into the model of the whole.)")
+      .def("close", &PythonModel::close, "Releases the model's memory; the model cannot be used afterwards.")
+      .def_property_readonly("closed", &PythonModel::closed, "True after close().")
+      .def_property_readonly("level", &PythonModel::level, "\"medium\" or \"full\".")
+      .def("__enter__", [](PythonModel& self) -> PythonModel& { return self; }, py::return_value_policy::reference)
+      .def("__exit__", [](PythonModel& self, const py::args&) { self.close(); })
+      .def("__repr__", [](PythonModel& self) {
+        if (self.closed()) return std::string("<zetmatrix.Model (closed)>");
+        return "<zetmatrix.Model " + self.level() + " level, " + self.source() + ">";
+      });
+}

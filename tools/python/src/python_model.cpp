@@ -1,0 +1,272 @@
+#include "python_model.h"
+
+#include <fstream>
+
+#include "corpus_learning.h"
+#include "integer_series.h"
+#include "model_report.h"
+#include "phrase_table.h"
+#include "submatrices.h"
+#include "temporary_file.h"
+#include "text_corpus.h"
+#include "tool_error.h"
+
+namespace zet_python {
+namespace {
+
+using zet_tool::FileError;
+using zet_tool::ToolError;
+using zet_tool::UsageError;
+
+// The library keeps some state per process (its diagnostics settings), so calls into it from
+// several Python threads take turns; the interpreter runs other threads meanwhile.
+std::mutex& libraryLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+zet_tool::Level parseLevel(const std::string& level) {
+  if (level == "medium") return zet_tool::Level::kMedium;
+  if (level == "full") return zet_tool::Level::kFull;
+  throw UsageError("level must be 'medium' or 'full', not '" + level + "'");
+}
+
+void checkKind(const std::string& kind) {
+  if (kind != "auto" && kind != "midi" && kind != "kern" && kind != "text")
+    throw UsageError("kind must be 'auto', 'midi', 'kern' or 'text', not '" + kind + "'");
+}
+
+void checkMaxLength(int maxLength) {
+  if (maxLength < 0 || maxLength > 4096)
+    throw UsageError("max_length must be 1 ... 4096, not " + std::to_string(maxLength));
+}
+
+int firstTextSubmatrix(ZetMatrixMedium* m) {
+  for (int id : zet_tool::occupiedSubmatrices(m))
+    if (zet_tool::isTextSubmatrix(m->getMatrixMediumInfo(id))) return id;
+  return -1;
+}
+
+int occupiedOrThrow(ZetMatrixMedium* m, int submatrix) {
+  for (int id : zet_tool::occupiedSubmatrices(m))
+    if (id == submatrix) return id;
+  throw ToolError("submatrix " + std::to_string(submatrix) + " is empty or does not exist");
+}
+
+}  // namespace
+
+PythonModel::PythonModel(const std::string& level, const std::string& kind, int maxLength,
+                         const std::vector<std::string>& settings)
+    : _defaultKind(kind), _maxLength(maxLength), _source("(new model)") {
+  const zet_tool::Level parsed = parseLevel(level);
+  checkKind(kind);
+  checkMaxLength(maxLength);
+  std::vector<zet_tool::ParameterSetting> parsedSettings;
+  for (const std::string& s : settings) parsedSettings.push_back(zet_tool::parseParameterSetting(s));
+  std::lock_guard library(libraryLock());
+  _model.emplace(zet_tool::createLearningModel(parsed));
+  zet_tool::configureLearning(_model->matrix(), maxLength, parsedSettings);
+}
+
+PythonModel::PythonModel(zet_tool::Model model, std::string source) : _source(std::move(source)) {
+  _model.emplace(std::move(model));
+}
+
+std::unique_ptr<PythonModel> PythonModel::load(const std::string& path) {
+  std::lock_guard library(libraryLock());
+  return std::unique_ptr<PythonModel>(new PythonModel(zet_tool::Model::load(path), path));
+}
+
+zet_tool::Model& PythonModel::open() {
+  if (!_model) throw UsageError("the model is closed");
+  return *_model;
+}
+
+LearnSummary PythonModel::learn(const std::vector<std::string>& paths, const std::string& kind, bool strict) {
+  const std::string& chosen = kind.empty() ? _defaultKind : kind;
+  checkKind(chosen);
+  if (paths.empty()) throw UsageError("learn: name at least one file or folder");
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  const std::vector<zet_tool::CorpusFile> files = zet_tool::collectCorpusFiles(paths, zet_tool::parseKind(chosen));
+  LearnSummary summary;
+  summary.unit = zet_tool::itemUnit(files);
+  for (const zet_tool::CorpusFile& f : files) {
+    const zet_tool::LearnOutcome outcome = zet_tool::learnCorpusFile(m, f, _maxLength);
+    if (outcome.refusal.empty()) {
+      ++summary.learned;
+      summary.items += outcome.items;
+      continue;
+    }
+    if (strict) throw FileError(f.path + ": " + outcome.refusal + " (" + zet_tool::kindName(f.kind) + ")");
+    summary.refused.emplace_back(f.path, outcome.refusal);
+  }
+  return summary;
+}
+
+int PythonModel::learnSeries(const std::vector<int>& series) {
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  return zet_tool::learnIntegerSeries(m, series, _maxLength);
+}
+
+long long PythonModel::learnText(const std::string& bytes) {
+  if (bytes.empty()) throw UsageError("empty text has nothing to learn");
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  const zet_tool::TemporaryFile file(".txt");
+  {
+    std::ofstream out(file.path(), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw FileError(file.path() + ": cannot write the text to learn");
+  }
+  const long long learned =
+      zet_tool::learnTextFile(m, file.path(), _maxLength > 0 ? _maxLength : zet_tool::kDefaultTextPhraseLength);
+  zet_tool::silenceLibrary();
+  if (learned == -1) throw ToolError("no free submatrix for another language");
+  if (learned <= 0) throw ToolError("the text was refused by the model");
+  return learned;
+}
+
+PythonModel::Generated PythonModel::generate(int count, long long seed, const zet_tool::SubmatrixChoice& choice) {
+  if (count <= 0) throw UsageError("count must be at least 1, not " + std::to_string(count));
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  Generated g;
+  g.submatrix = zet_tool::chooseSubmatrix(m, _source, choice);
+  const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(g.submatrix);
+  if (zet_tool::isTextSubmatrix(info)) {
+    g.text = true;
+    g.bytes = zet_tool::generateText(m, g.submatrix, count, seed);
+    zet_tool::silenceLibrary();
+    if (g.bytes.empty()) throw ToolError("submatrix " + std::to_string(g.submatrix) + " cannot generate text");
+    return g;
+  }
+  g.dimension = info->getCoordinateDimension();
+  g.items = zet_tool::generateItems(m, g.submatrix, count, seed);
+  return g;
+}
+
+int PythonModel::generateMidi(const std::string& path, int count, long long seed,
+                              const zet_tool::SubmatrixChoice& choice) {
+  if (count <= 0) throw UsageError("count must be at least 1, not " + std::to_string(count));
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  const int id = zet_tool::chooseSubmatrix(m, _source, choice);
+  const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
+  if (!zet_tool::isMidiSubmatrix(info))
+    throw UsageError("submatrix " + std::to_string(id) + " holds " + zet_tool::submatrixKind(info) +
+                     ", not music; generate_midi needs a MIDI submatrix");
+  zet_tool::generateMidiFile(m, id, count, seed, path);
+  return id;
+}
+
+std::vector<zet_tool::Score> PythonModel::scoreFile(const std::string& path, int submatrix) {
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  return zet_tool::scoreFile(m, _source, path, submatrix);
+}
+
+zet_tool::Score PythonModel::scoreSeries(const std::vector<int>& values, int submatrix, std::vector<double>* log2) {
+  if (values.empty()) throw UsageError("an empty sequence has nothing to score");
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  int id = submatrix;
+  if (id < 0) {
+    id = zet_tool::integerSeriesSubmatrix(m);
+    if (id < 0) throw ToolError("the model has no integer series submatrix; name one with submatrix=");
+  } else {
+    occupiedOrThrow(m, id);
+  }
+  return zet_tool::scoreSequence(m, id, values, log2);
+}
+
+zet_tool::Score PythonModel::scoreText(const std::string& bytes, int submatrix, std::vector<double>* log2) {
+  if (bytes.empty()) throw UsageError("empty text has nothing to score");
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  int id = submatrix;
+  if (id < 0) {
+    id = firstTextSubmatrix(m);
+    if (id < 0) throw ToolError("the model has no text submatrix");
+  } else {
+    occupiedOrThrow(m, id);
+    if (!zet_tool::isTextSubmatrix(m->getMatrixMediumInfo(id)))
+      throw UsageError("submatrix " + std::to_string(id) + " holds " + zet_tool::submatrixKind(m->getMatrixMediumInfo(id)) +
+                       ", not text");
+  }
+  std::vector<int> values(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) values[i] = static_cast<unsigned char>(bytes[i]);
+  return zet_tool::scoreSequence(m, id, values, log2);
+}
+
+nlohmann::json PythonModel::info() {
+  std::lock_guard guard(_lock);
+  zet_tool::Model& model = open();
+  std::lock_guard library(libraryLock());
+  return zet_tool::modelReport(model, _source);
+}
+
+std::vector<PythonModel::Phrase> PythonModel::phrases(int submatrix) {
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  std::vector<Phrase> list;
+  zet_tool::forEachPhrase(m, submatrix, [&](int id, const std::vector<int>& path, const zet_tool::PhraseCounters& c) {
+    list.push_back({id, path, c.written, c.withSuccessor, c.withoutPredecessor});
+  });
+  return list;
+}
+
+void PythonModel::save(const std::string& path) {
+  std::lock_guard guard(_lock);
+  zet_tool::Model& model = open();
+  std::lock_guard library(libraryLock());
+  model.save(path);
+}
+
+void PythonModel::merge(PythonModel& other) {
+  if (&other == this) throw UsageError("a model cannot be merged with itself");
+  // Both models are locked at once (std::scoped_lock avoids deadlock), so that two merges the
+  // other way round cannot wait on each other.
+  std::scoped_lock both(_lock, other._lock);
+  zet_tool::Model& into = open();
+  if (!other._model) throw UsageError("the other model is closed");
+  zet_tool::Model& from = *other._model;
+  if (from.level() != into.level())
+    throw ToolError(std::string("a ") + zet_tool::levelName(from.level()) + "-level model cannot be merged into a " +
+                    zet_tool::levelName(into.level()) + "-level one");
+  std::lock_guard library(libraryLock());
+  char reason[512] = {};
+  const int result = into.matrix()->mergeMatrix(from.matrix(), reason, sizeof reason);
+  zet_tool::silenceLibrary();
+  if (result != 1) throw ToolError(std::string("cannot be merged: ") + reason);
+}
+
+void PythonModel::close() {
+  std::lock_guard guard(_lock);
+  std::lock_guard library(libraryLock());
+  _model.reset();
+}
+
+bool PythonModel::closed() {
+  std::lock_guard guard(_lock);
+  return !_model;
+}
+
+std::string PythonModel::level() {
+  std::lock_guard guard(_lock);
+  return zet_tool::levelName(open().level());
+}
+
+std::string PythonModel::source() { return _source; }
+
+}  // namespace zet_python

@@ -1,0 +1,85 @@
+// The model the Python package hands out: a host model behind a lock, usable until close().
+// Everything here is plain C++ (no Python types), so that the binding only converts arguments and
+// results; the binding releases the interpreter lock around every call that learns, generates,
+// scores, loads, saves or merges.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "corpus_files.h"
+#include "file_scoring.h"
+#include "generation.h"
+#include "global_parameters.h"
+#include "model_file.h"
+
+namespace zet_python {
+
+struct LearnSummary {
+  int learned = 0;
+  long long items = 0;
+  std::string unit;
+  std::vector<std::pair<std::string, std::string>> refused;  // file, reason
+};
+
+class PythonModel {
+ public:
+  PythonModel(const std::string& level, const std::string& kind, int maxLength,
+              const std::vector<std::string>& settings);
+  static std::unique_ptr<PythonModel> load(const std::string& path);
+
+  // Learns files and folders (folders recursively, sorted). A file the library refuses is
+  // listed in the summary; under `strict` it raises instead (files before it stay learned).
+  LearnSummary learn(const std::vector<std::string>& paths, const std::string& kind, bool strict);
+  // One integer series into the integer series submatrix; returns its ID.
+  int learnSeries(const std::vector<int>& series);
+  // Bytes of 8-bit text into the text submatrix of the model's language; returns the bytes learned.
+  long long learnText(const std::string& bytes);
+
+  // Generated items: text as bytes (true) or original items (false, C values per item in `items`).
+  struct Generated {
+    bool text = false;
+    std::string bytes;
+    std::vector<int> items;
+    int dimension = 1;
+    int submatrix = -1;
+  };
+  Generated generate(int count, long long seed, const zet_tool::SubmatrixChoice& choice);
+  int generateMidi(const std::string& path, int count, long long seed, const zet_tool::SubmatrixChoice& choice);
+
+  std::vector<zet_tool::Score> scoreFile(const std::string& path, int submatrix);
+  zet_tool::Score scoreSeries(const std::vector<int>& values, int submatrix, std::vector<double>* log2);
+  zet_tool::Score scoreText(const std::string& bytes, int submatrix, std::vector<double>* log2);
+
+  nlohmann::json info();
+  struct Phrase {
+    int submatrix;
+    std::vector<int> path;
+    int written, withSuccessor, withoutPredecessor;
+  };
+  std::vector<Phrase> phrases(int submatrix);
+  void save(const std::string& path);
+  void merge(PythonModel& other);
+  void close();
+  bool closed();
+  std::string level();
+  std::string source();
+
+ private:
+  explicit PythonModel(zet_tool::Model model, std::string source);
+  // The model, or UsageError when it was closed. Callers hold _lock.
+  zet_tool::Model& open();
+
+  std::mutex _lock;
+  std::optional<zet_tool::Model> _model;
+  std::string _defaultKind = "auto";
+  int _maxLength = 0;
+  std::string _source;  // the file it came from, or "(new model)"
+};
+
+}  // namespace zet_python
