@@ -65,9 +65,11 @@ std::vector<int> integerSequence(const py::object& seq) {
     return values;
   }
   for (const py::handle& item : seq) {
-    if (!py::isinstance<py::int_>(item) || py::isinstance<py::bool_>(item))
+    // Python ints and NumPy integer scalars (anything with __index__), not bools or floats.
+    if (!PyIndex_Check(item.ptr()) || py::isinstance<py::bool_>(item))
       throw py::type_error("the sequence must hold integers, not " + py::str(py::type::of(item).attr("__name__")).cast<std::string>());
-    const py::object number = py::reinterpret_borrow<py::object>(item);
+    const py::object number = py::reinterpret_steal<py::object>(PyNumber_Index(item.ptr()));
+    if (!number) throw py::error_already_set();
     long long v = 0;
     try {
       v = number.cast<long long>();
