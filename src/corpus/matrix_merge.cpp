@@ -194,8 +194,6 @@ int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reaso
       own->setNumberOfDeleteEvents(own->getNumberOfDeleteEvents() + source->getNumberOfDeleteEvents());
       own->setTotalLengthOfAllUpdateSequences(own->getTotalLengthOfAllUpdateSequences() +
                                               source->getTotalLengthOfAllUpdateSequences());
-      int dims = 0;
-      int* perDimension = own->getWriteElementsInDimension(&dims);
 
       const int otherBlock = other->getMatrixBlockSize();
       stack.clear();
@@ -229,6 +227,10 @@ int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reaso
         auto* mine = static_cast<ZetMatrixMediumElement*>(_matrixData[last]);
         if (mine->_writeCount == 0 && e->_writeCount > 0) {
           own->incrementNumberOfWriteElements();
+          // Fetched after the write: a path longer than any before grows (reallocates) the
+          // per-dimension counts.
+          int dims = 0;
+          int* perDimension = own->getWriteElementsInDimension(&dims);
           if (perDimension != nullptr && length <= dims) ++perDimension[length - 1];
         }
         if (mine->_writeCountWithoutPredecessor == 0 && e->_writeCountWithoutPredecessor > 0)

@@ -2,6 +2,7 @@
 // the medium and the full level), counters add up, a submatrix of one side only is carried over,
 // and every refusal names its reason and leaves both matrices as they were.
 #include <cstring>
+#include <fstream>
 
 #include "corpus_test_util.h"
 #include "text_corpus_test_util.h"
@@ -128,6 +129,31 @@ TEST(MergeMatrix, TextHalvesMergedAreTheWhole) {
   char reason[128] = "";
   EXPECT_EQ(fullText->mergeMatrix(fullOther.m, reason, sizeof reason), -5);
   EXPECT_STREQ(reason, "matrices holding symbols cannot be merged");
+}
+
+// Phrases longer than any the target ever held grow its per-length counts during the merge (the
+// counts array is reallocated by the write); the merge must count into the grown array.
+TEST(MergeMatrix, PhrasesLongerThanTheTargetEverHeldAreCountedPerLength) {
+  QuietLibrary quiet;
+  corpus_test::TempDir dir;
+  const std::string shortText = dir.file("short.txt");
+  std::ofstream(shortText) << "the end.\n";
+  MatrixOf<MediumLevel> whole, first, second;
+  for (auto* m : {whole.m, first.m, second.m}) m->setGlobalMaxPhraseLengthForUpdateWithSequence(24);
+  // The short text's language must be the long one's, so that both land in one submatrix.
+  for (auto* m : {whole.m, first.m, second.m}) m->setGlobalLanguage(2);
+  learnText(whole.m, shortText);
+  learnText(whole.m, textFixture("en-tom-sawyer-1.txt"));
+  learnText(first.m, shortText);
+  learnText(second.m, textFixture("en-tom-sawyer-1.txt"));
+  ASSERT_EQ(first->mergeMatrix(second.m, nullptr, 0), 1);
+  EXPECT_EQ(snapshotOf(first.m), snapshotOf(whole.m));
+  int dimsMerged = 0, dimsWhole = 0;
+  const int* merged = first->getMatrixMediumInfo(0)->getWriteElementsInDimension(&dimsMerged);
+  const int* wholeCounts = whole->getMatrixMediumInfo(0)->getWriteElementsInDimension(&dimsWhole);
+  ASSERT_EQ(dimsMerged, dimsWhole);
+  ASSERT_GT(dimsWhole, 9) << "the long text reaches lengths the short one never did";
+  EXPECT_EQ(std::vector<int>(merged, merged + dimsMerged), std::vector<int>(wholeCounts, wholeCounts + dimsWhole));
 }
 
 }  // namespace
