@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build
-flags=()
+# The Python package is built and tested in the plain build (an instrumented extension module would
+# need the sanitizer runtime preloaded into the interpreter).
+flags=(-DZET_BUILD_PYTHON=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   flags=(-DZET_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)

@@ -42,6 +42,7 @@ def main(argv=None) -> int:
     from dask.distributed import Client, LocalCluster
 
     cluster = None
+    client = None
     try:
         if args.shards is not None and args.shards < 1:
             raise UsageError("--shards must be at least 1")
@@ -79,6 +80,8 @@ def main(argv=None) -> int:
         print(f"error: {error}", file=sys.stderr)
         return 1
     finally:
+        if client is not None:
+            client.close()
         if cluster is not None:
             cluster.close()
 

@@ -1,0 +1,88 @@
+"""Learning a corpus through the Python package, against the same learning through the library (the
+command-line tool, a C++ host of the same host layer), and on a local Dask cluster against one
+process. Medians of CPU seconds (Python, tool) and wall seconds (cluster); ratios printed.
+
+    PYTHONPATH=build/python python3 bench/python/learning_bench.py [--corpus ../shared/corpus]
+        [--max-length 16] [--repeats 3] [--tool build/tools/zetmatrix/zetmatrix] [--workers 2]
+"""
+import argparse
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import zetmatrix
+import zetmatrix.distributed
+
+
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def learn_in_python(paths, max_length):
+    started = time.process_time()
+    with zetmatrix.Model(max_length=max_length) as model:
+        model.learn(paths)
+    return time.process_time() - started
+
+
+def learn_with_tool(tool, paths, max_length, out):
+    if os.path.exists(out):
+        os.remove(out)
+    before = children_cpu()
+    subprocess.run([tool, "learn", *paths, "-o", out, "--max-length", str(max_length), "--quiet"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return children_cpu() - before
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--corpus", default=os.path.join(root, "..", "shared", "corpus"))
+    parser.add_argument("--max-length", type=int, default=16)
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--tool", default=os.path.join(root, "build", "tools", "zetmatrix", "zetmatrix"))
+    parser.add_argument("--workers", type=int, default=2)
+    args = parser.parse_args()
+    paths = [os.path.abspath(args.corpus)]
+    files = zetmatrix.distributed.collect_files(paths)
+    print(f"corpus: {paths[0]} ({len(files)} files, {sum(os.path.getsize(f) for f in files) / 1e6:.2f} MB), "
+          f"max length {args.max_length}, median of {args.repeats}")
+
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "tool.zmx")
+        tool = statistics.median(learn_with_tool(args.tool, paths, args.max_length, out) for _ in range(args.repeats))
+        python = statistics.median(learn_in_python(paths, args.max_length) for _ in range(args.repeats))
+        print(f"library (tool) {tool:8.3f} s CPU   python {python:8.3f} s CPU   python / library {python / tool:.3f}")
+
+        from dask.distributed import Client, LocalCluster
+
+        def one_process():
+            started = time.perf_counter()
+            with zetmatrix.Model(max_length=args.max_length) as model:
+                model.learn(paths)
+                model.save(os.path.join(work, "one.zmx"))
+            return time.perf_counter() - started
+
+        single = statistics.median(one_process() for _ in range(args.repeats))
+        with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+                Client(cluster) as client:
+            runs = []
+            for _ in range(args.repeats):
+                started = time.perf_counter()
+                report = zetmatrix.distributed.learn(paths, os.path.join(work, "cluster.zmx"), client=client,
+                                                     shards=2 * args.workers, max_length=args.max_length,
+                                                     workdir=os.path.join(work, "shards"))
+                runs.append((time.perf_counter() - started, report.learn_seconds, report.merge_seconds))
+        total, learning, merging = (statistics.median(r[i] for r in runs) for i in range(3))
+        print(f"one process {single:8.3f} s wall   cluster of {args.workers} workers {total:8.3f} s wall "
+              f"(shards {learning:.3f} s, merge {merging:.3f} s)   speed-up {single / total:.2f}x")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
