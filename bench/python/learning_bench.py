@@ -23,10 +23,12 @@ def children_cpu():
     return usage.ru_utime + usage.ru_stime
 
 
-def learn_in_python(paths, max_length):
+def learn_in_python(paths, max_length, out):
+    # What the tool does, and no more: learn the files, save the model.
     started = time.process_time()
     with zetmatrix.Model(max_length=max_length) as model:
         model.learn(paths)
+        model.save(out)
     return time.process_time() - started
 
 
@@ -56,7 +58,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "tool.zmx")
         tool = statistics.median(learn_with_tool(args.tool, paths, args.max_length, out) for _ in range(args.repeats))
-        python = statistics.median(learn_in_python(paths, args.max_length) for _ in range(args.repeats))
+        python = statistics.median(learn_in_python(paths, args.max_length, os.path.join(work, "python.zmx"))
+                                   for _ in range(args.repeats))
         print(f"library (tool) {tool:8.3f} s CPU   python {python:8.3f} s CPU   python / library {python / tool:.3f}")
 
         from dask.distributed import Client, LocalCluster
