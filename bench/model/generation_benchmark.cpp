@@ -5,9 +5,12 @@
 // kTextBytes characters learned with maximal phrase length L; incremental 0 walks every suffix of
 // the kernel from the root (the search as it was), 1 uses the incremental kernel search. Both run
 // from the same seed and produce the same items. BM_ContextWalk/64 scores the whole book with
-// `walkContextsOfPreProcessedSequence` on a model of the whole book at L = 64.
+// `walkContextsOfPreProcessedSequence` on a model of the whole book at L = 64, and BM_Score/64/x
+// scores it with `scoreOriginalSequence` (x = 0: every context looked up from the root, the
+// baseline; 1: the context walk).
 // After the runs the program prints, per L, the speed-up of the incremental search over the
-// search from the root (the baseline of the same run) and the cost at L = 64 over the cost at 8.
+// search from the root (the baseline of the same run), the cost at L = 64 over the cost at 8 and
+// the speed-up of scoring.
 // Timing is CPU time; use --benchmark_repetitions and random interleaving on a shared machine and
 // read the medians.
 #include <benchmark/benchmark.h>
@@ -92,18 +95,29 @@ void BM_Generate(benchmark::State& state) {
   state.counters["kernel"] = m->getLengthOfKernelPreProcessedSequence();
 }
 
-void BM_ContextWalk(benchmark::State& state) {
-  static MediumPtr m;
-  static std::vector<int> normalised;
-  if (!m) {
-    m = learnText(wholeBook(), 64);
+// The model of the whole book at L = 64, and the book normalised as its preprocessing does.
+ZetMatrixMedium* wholeBookModel() {
+  static MediumPtr m = learnText(wholeBook(), 64);
+  return m.get();
+}
+
+const std::vector<int>& wholeBookNormalised() {
+  static std::vector<int> normalised = [] {
     std::vector<int> original = wholeBook();
     int length = 0;
-    int* out = m->getPreProcessedSequenceFromOriginalSequence(original.data(), static_cast<int>(original.size()),
-                                                              &length);
-    normalised.assign(out, out + length);
+    int* out = wholeBookModel()->getPreProcessedSequenceFromOriginalSequence(
+        original.data(), static_cast<int>(original.size()), &length);
+    std::vector<int> n(out, out + length);
     s_Free(out);
-  }
+    return n;
+  }();
+  return normalised;
+}
+
+void BM_ContextWalk(benchmark::State& state) {
+  ZetMatrixMedium* m = wholeBookModel();
+  std::vector<int> normalised = wholeBookNormalised();
+  m->setIncrementalKernelSearch(1);
   std::vector<int> handles(normalised.size());
   std::vector<double> probabilities(normalised.size());
   double bits = 0;
@@ -119,12 +133,39 @@ void BM_ContextWalk(benchmark::State& state) {
   state.counters["bits_per_item"] = bits / static_cast<double>(normalised.size());
 }
 
+// BM_Score/L:64/incremental: `scoreOriginalSequence` of the whole book under its L = 64 model;
+// incremental 0 looks every context up from the root (the scoring as it was), 1 extends the walks
+// of the suffixes by one item per item. Both give the same bits.
+void BM_Score(benchmark::State& state) {
+  ZetMatrixMedium* m = wholeBookModel();
+  std::vector<int> book = wholeBook();
+  m->setIncrementalKernelSearch(static_cast<int>(state.range(1)));
+  double sum = 0;
+  int items = 0;
+  for (auto _ : state) {
+    items = m->scoreOriginalSequence(book.data(), static_cast<int>(book.size()), nullptr, 0, &sum);
+    benchmark::DoNotOptimize(sum);
+  }
+  m->setIncrementalKernelSearch(1);
+  state.counters["items_per_second"] =
+      benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["items"] = items;
+  state.counters["bits_per_item"] = items > 0 ? -sum / items : 0;
+}
+
 BENCHMARK(BM_Generate)
     ->ArgsProduct({{4, 8, 16, 32, 64}, {0, 1}})
     ->ArgNames({"L", "incremental"})
     ->MeasureProcessCPUTime()
     ->MinTime(0.3);
 BENCHMARK(BM_ContextWalk)->Arg(64)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Score)
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->ArgNames({"L", "incremental"})
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // Collects items per second (median when repeated) to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -152,6 +193,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double before = rate(l, 0), after = rate(l, 1);
       if (before > 0 && after > 0) std::printf("%4d  %19.0f  %21.0f  %7.2fx\n", l, before, after, after / before);
     }
+    auto score = [&](int incremental) {
+      char name[96];
+      std::snprintf(name, sizeof name, "BM_Score/L:64/incremental:%d/iterations:2/process_time", incremental);
+      auto it = medians_.find(name);
+      return it == medians_.end() ? 0.0 : it->second;
+    };
+    if (score(0) > 0 && score(1) > 0)
+      std::printf("scoring the whole book at L=64: from root %.0f items/s, context walk %.0f items/s, %.2fx\n", score(0),
+                  score(1), score(1) / score(0));
     if (rate(8, 1) > 0 && rate(64, 1) > 0)
       std::printf("incremental cost per item at L=64 over L=8: %.2f (goal <= 2)\n", rate(8, 1) / rate(64, 1));
   }

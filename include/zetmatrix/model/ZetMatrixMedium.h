@@ -141,7 +141,8 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // The kernel search is incremental (1, the default): each search keeps the walks of the
   // suffixes it tried, and a search over that sequence followed by one more item walks one item
   // below them instead of walking every suffix from the root. With 0 every suffix is walked from
-  // the root; both give the same kernel, which tests rely on.
+  // the root; both give the same kernel, which tests rely on. The same switch selects between
+  // the context walk and the lookups from the root in scoreOriginalSequence.
   void setIncrementalKernelSearch(int incremental);
   int getIncrementalKernelSearch() const;
   // The context walk of a preprocessed sequence (n = length / C items), for scoring: for each
