@@ -93,6 +93,9 @@ void BM_Generate(benchmark::State& state) {
   }
   state.counters["items_per_second"] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsRate);
   state.counters["kernel"] = m->getLengthOfKernelPreProcessedSequence();
+  // The original kernel: with the text normalisation it keeps the original items that collapsed
+  // into fewer preprocessed ones, so it can be much longer than the preprocessed kernel.
+  state.counters["original"] = m->getLengthOfKernelOriginalSequence();
 }
 
 // The model of the whole book at L = 64, and the book normalised as its preprocessing does.
