@@ -1,6 +1,7 @@
 // Scoring under a learned submatrix: the escape estimator on a hand-computed example, the
 // probabilities after a context (never zero, summing to at most 1 over the alphabet), MIDI files,
-// and the refusals.
+// the refusals, and the context walk against the lookups from the root (bit for bit, pruned
+// models and a damaged block included).
 #include <bit>
 #include <cmath>
 #include <cstdint>
