@@ -1,11 +1,21 @@
 // Scoring a sequence under a submatrix: per-item log2-probabilities with an escape to shorter
 // contexts (see corpus_analysis_methods.inc for the estimator).
+//
+// Two walks give the same numbers. The context walk keeps, for the items seen so far, the walk of
+// each of their suffixes from the submatrix root, and extends each by one child step per item:
+// the suffix of k + 1 items ending at item i is the suffix of k items ending at item i - 1
+// followed by item i, so its walk is that walk continued by item i's values. The lookups from the
+// root walk every context again for every item; they stay as the reference the context walk is
+// tested against (setIncrementalKernelSearch(0) selects them) and take over when the context walk
+// meets a damaged block, so that the messages about it are the ones they print.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zetmatrix/frame/debug.h"
@@ -21,12 +31,15 @@ struct FreeDeleter {
   void operator()(int* p) const { std::free(p); }
 };
 
-// The number of written items one item (C levels) below the element at `position`.
-int distinctSuccessorItems(ZetMatrixMedium* matrix, int position, int coordinates) {
+using VisitStack = std::vector<std::pair<int, int>>;
+
+// The number of written items one item (C levels) below the element at `position`. `stack` is
+// working space (left empty).
+int distinctSuccessorItems(ZetMatrixMedium* matrix, int position, int coordinates, VisitStack& stack) {
   ZetMatrixBaseElement** data = matrix->getMatrixData();
   const int blockSize = matrix->getMatrixBlockSize();
   // Depth-first over the C levels; `stack` holds (position, level) pairs still to visit.
-  std::vector<std::pair<int, int>> stack;
+  stack.clear();
   stack.emplace_back(position, 0);
   int count = 0;
   while (!stack.empty()) {
@@ -48,6 +61,258 @@ int distinctSuccessorItems(ZetMatrixMedium* matrix, int position, int coordinate
     }
   }
   return count;
+}
+
+// What one call needs besides the items.
+struct Scoring {
+  ZetMatrixMedium* matrix;
+  const int* items;
+  int n, c, root, longestContext;
+  double alphabet;
+  double* log2Probabilities;
+  int capacity;
+};
+
+// Every context looked up from the root, for every item.
+double scoreFromTheRoot(const Scoring& s) {
+  ZetMatrixMedium* m = s.matrix;
+  const int c = s.c, root = s.root;
+  int* items = const_cast<int*>(s.items);
+  // Distinct successors per context element, found once per call.
+  std::unordered_map<int, int> successorsOf;
+  VisitStack stack;
+  auto distinct = [&](int position) {
+    auto found = successorsOf.find(position);
+    if (found != successorsOf.end()) return found->second;
+    const int d = distinctSuccessorItems(m, position, c, stack);
+    successorsOf.emplace(position, d);
+    return d;
+  };
+
+  double total = 0.0;
+  int previousOrder = 0;
+  for (int i = 0; i < s.n; ++i) {
+    // The longest context with successors, at most one item longer than the one before.
+    int order = std::min({i, s.longestContext, previousOrder + 1});
+    int contextPosition = root;
+    for (; order > 0; --order) {
+      const int h = m->getMatrixHandleFromElementVector(items + static_cast<size_t>(i - order) * c, order * c);
+      if (h >= 0 && m->getMediumElement(h)->_writeCountWithSuccessor > 0) {
+        contextPosition = h;
+        break;
+      }
+    }
+    previousOrder = order;
+    // Escape from the longest context down to the empty one, and below it to a new item.
+    double probability = 1.0;
+    bool seen = false;
+    for (int k = order; k >= 0; --k) {
+      int context = root;
+      if (k == order) {
+        context = contextPosition;
+      } else if (k > 0) {
+        context = m->getMatrixHandleFromElementVector(items + static_cast<size_t>(i - k) * c, k * c);
+        if (context < 0) continue;
+      }
+      const double t = m->getMediumElement(context)->_writeCountWithSuccessor;
+      if (t <= 0) continue;
+      const int d = distinct(context);
+      if (d == 0) continue;  // successors counted but none written (a pruned context): no escape cost
+      const int h = m->getMatrixHandleFromElementVector(items + static_cast<size_t>(i - k) * c, (k + 1) * c);
+      const int written = h >= 0 ? m->getMediumElement(h)->_writeCount : 0;
+      if (written > 0) {
+        probability *= written / (t + d);
+        seen = true;
+        break;
+      }
+      probability *= d / (t + d);
+    }
+    if (!seen) probability /= s.alphabet;
+    const double bits = std::log2(probability);
+    if (s.log2Probabilities != nullptr && i < s.capacity) s.log2Probabilities[i] = bits;
+    total += bits;
+  }
+  return total;
+}
+
+// The walk of one suffix: the existence code existMatrixData gives its vector (1 to 3: the walk
+// reached `position`, found when 2 or more; 0, -1, -2: absent) or kDamaged.
+struct Walk {
+  int state = -1;
+  int position = -1;
+  int handle() const { return state >= 2 ? position : -1; }
+};
+constexpr int kDamaged = -100;
+
+// The existence walk of one item below the element at `from`, step for step as existMatrixData
+// walks it, but silent: where that walk prints an error about the block this returns kDamaged.
+inline Walk stepBelow(ZetMatrixBaseElement* const* data, long long blockSize, int from, const int* values, int c) {
+  Walk w;
+  long long cur = from;
+  for (int i = 0; i < c; ++i) {
+    const ZetMatrixBaseElement* e = data[cur];
+    if (e->_offsetToElementInNextDimension == 0) return w;
+    const long long first = cur + e->_offsetToElementInNextDimension;
+    if (first < 0 || first >= blockSize || data[first] == nullptr) {
+      w.state = kDamaged;
+      return w;
+    }
+    const ZetMatrixBaseElement* firstElement = data[first];
+    const long long target = first - firstElement->_indexInDimension + values[i];
+    if (target < 0 || target >= blockSize) {
+      w.state = -2;
+      return w;
+    }
+    const ZetMatrixBaseElement* t = data[target];
+    if (t == nullptr) {
+      w.state = 0;
+      return w;
+    }
+    const long long targetParent = t->_offsetToElementInPrevDimension ? target + t->_offsetToElementInPrevDimension : -1;
+    const long long firstParent =
+        firstElement->_offsetToElementInPrevDimension ? first + firstElement->_offsetToElementInPrevDimension : -1;
+    if (targetParent != firstParent) return w;
+    cur = target;
+  }
+  const ZetMatrixBaseElement* e = data[cur];
+  w.position = static_cast<int>(cur);
+  if (e->_offsetToElementInNextDimension == 0)
+    w.state = 3;
+  else if (e->_writeCount > 0)
+    w.state = 2;
+  else if (e->_writeCount == 0)
+    w.state = 1;
+  else
+    w.state = kDamaged;
+  return w;
+}
+
+// Distinct written successors per context element, remembered for the call: open addressing on
+// the position, grown by doubling, so its allocations grow with the log of the contexts met.
+class DistinctSuccessors {
+ public:
+  DistinctSuccessors(ZetMatrixMedium* matrix, int coordinates)
+      : matrix_(matrix), coordinates_(coordinates), slots_(kInitialSlots, Slot{}) {}
+
+  int of(int position) {
+    size_t i = find(position);
+    if (slots_[i].position == position) return slots_[i].count;
+    const int d = distinctSuccessorItems(matrix_, position, coordinates_, stack_);
+    if (2 * (used_ + 1) > slots_.size()) {
+      grow();
+      i = find(position);
+    }
+    slots_[i] = Slot{position, d};
+    ++used_;
+    return d;
+  }
+
+ private:
+  static constexpr size_t kInitialSlots = 1024;
+  struct Slot {
+    int position = -1;  // -1: free (context positions are never negative)
+    int count = 0;
+  };
+  size_t find(int position) const {
+    const size_t mask = slots_.size() - 1;
+    size_t i = static_cast<size_t>((static_cast<uint64_t>(static_cast<uint32_t>(position)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots_[i].position != -1 && slots_[i].position != position) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.position != -1) slots_[find(s.position)] = s;
+  }
+
+  ZetMatrixMedium* matrix_;
+  int coordinates_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+  VisitStack stack_;
+};
+
+// The context walk. Invariant at item i: before[k] is the walk of items i - k ... i - 1 for every
+// k up to the order chosen at item i - 1 plus one (before[0] is the root), which bounds every
+// order item i reads; after[k + 1] is the walk of items i - k ... i. The order chosen at an item
+// is at most one more than the one before, so only the walks up to it are extended. False when a
+// walk met a damaged block (the outputs are then incomplete).
+bool scoreByContextWalk(const Scoring& s, double* sum) {
+  ZetMatrixMedium* m = s.matrix;
+  ZetMatrixMediumInfo* info = m->getMatrixMediumInfo();
+  ZetMatrixBaseElement* const* data = m->getMatrixData();
+  const long long blockSize = m->getMatrixBlockSize();
+  const int c = s.c, root = s.root;
+  // Vectors that existMatrixData does not walk at all (too long for the block): absent.
+  const long long maxDim = info->getMaxDimOfMatrix(), currentDim = info->getInternalCurrentDimension();
+  auto beyond = [&](int k) {
+    const long long values = static_cast<long long>(k) * c;
+    return values >= maxDim || values > currentDim;
+  };
+  // No order exceeds the items before the last one.
+  const int top = std::max(std::min(s.longestContext, s.n), 0) + 1;
+  std::vector<Walk> before(static_cast<size_t>(top) + 1), after(static_cast<size_t>(top) + 1);
+  const Walk rootWalk{2, root};
+  before[0] = rootWalk;
+  DistinctSuccessors distinct(m, c);
+
+  double total = 0.0;
+  int previousOrder = 0;
+  for (int i = 0; i < s.n; ++i) {
+    const int* item = s.items + static_cast<size_t>(i) * c;
+    int order = std::min({i, s.longestContext, previousOrder + 1});
+    int contextPosition = root;
+    for (; order > 0; --order) {
+      const int h = before[static_cast<size_t>(order)].handle();
+      if (h >= 0 && m->getMediumElement(h)->_writeCountWithSuccessor > 0) {
+        contextPosition = h;
+        break;
+      }
+    }
+    previousOrder = order;
+    after[0] = rootWalk;
+    for (int k = 0; k <= order; ++k) {
+      const Walk& w = before[static_cast<size_t>(k)];
+      Walk& next = after[static_cast<size_t>(k) + 1];
+      if (w.state < 1 || beyond(k + 1)) {
+        next = Walk{};
+        continue;
+      }
+      next = stepBelow(data, blockSize, w.position, item, c);
+      if (next.state == kDamaged) return false;
+    }
+    double probability = 1.0;
+    bool seen = false;
+    for (int k = order; k >= 0; --k) {
+      int context = root;
+      if (k == order) {
+        context = contextPosition;
+      } else if (k > 0) {
+        context = before[static_cast<size_t>(k)].handle();
+        if (context < 0) continue;
+      }
+      const double t = m->getMediumElement(context)->_writeCountWithSuccessor;
+      if (t <= 0) continue;
+      const int d = distinct.of(context);
+      if (d == 0) continue;  // successors counted but none written (a pruned context): no escape cost
+      const int h = after[static_cast<size_t>(k) + 1].handle();
+      const int written = h >= 0 ? m->getMediumElement(h)->_writeCount : 0;
+      if (written > 0) {
+        probability *= written / (t + d);
+        seen = true;
+        break;
+      }
+      probability *= d / (t + d);
+    }
+    if (!seen) probability /= s.alphabet;
+    const double bits = std::log2(probability);
+    if (s.log2Probabilities != nullptr && i < s.capacity) s.log2Probabilities[i] = bits;
+    total += bits;
+    before.swap(after);
+  }
+  *sum = total;
+  return true;
 }
 
 }  // namespace
@@ -76,65 +341,19 @@ int ZetMatrixMedium::scoreOriginalSequence(int* sequence, int length, double* lo
       dbPrintf(0, "scoreOriginalSequence: preprocessing type %d refuses the sequence\n", info->getPreProcessingType());
       return -2;
     }
-    const int n = processedLength / c;
-    int* items = processed.get();
-    const int longestContext = info->getMaxPhraseLengthForUpdateWithSequence() - 1;
-    const double alphabet = info->getMatrixType() == ZetMatrixTypeANSIText ? kTextAlphabet : kNominalAlphabet;
-    // Distinct successors per context element, found once per call.
-    std::unordered_map<int, int> successorsOf;
-    auto distinct = [&](int position) {
-      auto found = successorsOf.find(position);
-      if (found != successorsOf.end()) return found->second;
-      const int d = distinctSuccessorItems(this, position, c);
-      successorsOf.emplace(position, d);
-      return d;
-    };
-
+    const Scoring s{this,
+                    processed.get(),
+                    processedLength / c,
+                    c,
+                    root,
+                    info->getMaxPhraseLengthForUpdateWithSequence() - 1,
+                    info->getMatrixType() == ZetMatrixTypeANSIText ? kTextAlphabet : kNominalAlphabet,
+                    log2Probabilities,
+                    capacity};
     double total = 0.0;
-    int previousOrder = 0;
-    for (int i = 0; i < n; ++i) {
-      // The longest context with successors, at most one item longer than the one before.
-      int order = std::min({i, longestContext, previousOrder + 1});
-      int contextPosition = root;
-      for (; order > 0; --order) {
-        const int h = getMatrixHandleFromElementVector(items + static_cast<size_t>(i - order) * c, order * c);
-        if (h >= 0 && getMediumElement(h)->_writeCountWithSuccessor > 0) {
-          contextPosition = h;
-          break;
-        }
-      }
-      previousOrder = order;
-      // Escape from the longest context down to the empty one, and below it to a new item.
-      double probability = 1.0;
-      bool seen = false;
-      for (int k = order; k >= 0; --k) {
-        int context = root;
-        if (k == order) {
-          context = contextPosition;
-        } else if (k > 0) {
-          context = getMatrixHandleFromElementVector(items + static_cast<size_t>(i - k) * c, k * c);
-          if (context < 0) continue;
-        }
-        const double t = getMediumElement(context)->_writeCountWithSuccessor;
-        if (t <= 0) continue;
-        const int d = distinct(context);
-        if (d == 0) continue;  // successors counted but none written (a pruned context): no escape cost
-        const int h = getMatrixHandleFromElementVector(items + static_cast<size_t>(i - k) * c, (k + 1) * c);
-        const int written = h >= 0 ? getMediumElement(h)->_writeCount : 0;
-        if (written > 0) {
-          probability *= written / (t + d);
-          seen = true;
-          break;
-        }
-        probability *= d / (t + d);
-      }
-      if (!seen) probability /= alphabet;
-      const double bits = std::log2(probability);
-      if (log2Probabilities != nullptr && i < capacity) log2Probabilities[i] = bits;
-      total += bits;
-    }
+    if (!_incrementalKernelSearch || !scoreByContextWalk(s, &total)) total = scoreFromTheRoot(s);
     if (sumOfLog2 != nullptr) *sumOfLog2 = total;
-    return n;
+    return s.n;
   } catch (const std::bad_alloc&) {
     dbPrintf(0, "scoreOriginalSequence: out of memory\n");
     return -3;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "model/kernel_preprocess_memo.h"
 #include "model/kernel_search_memo.h"
 #include "model/medium_internal.h"
 #include "zetmatrix/frame/debug.h"

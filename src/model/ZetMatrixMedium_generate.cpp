@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/kernel_preprocess_memo.h"
 #include "model/medium_internal.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
@@ -170,6 +171,23 @@ bool ZetMatrixMedium::appendPreprocessedToKernel(const int* item) {
 bool ZetMatrixMedium::appendOriginalToKernel(const int* item) {
   ZetMatrixMediumInfo* info = getMatrixMediumInfo();
   const int c = info->getCoordinateDimension();
+  // The kernel the memo was built from, followed by the item: its preprocessed form extended by
+  // the item's values stands for the preprocessing of the whole kernel.
+  const int items = info->getLengthOfKernelOriginalSequence();
+  if (_incrementalKernelSearch && _kernelPreprocessMemo && item != nullptr && items > 0) {
+    zet::KernelPreprocessMemo& memo = *_kernelPreprocessMemo;
+    if (memo.holds(zet::preprocessSettingsOf(info), info->getKernelOriginalSequence(), items) && memo.append(item)) {
+      bool kept = false;
+      const int result = kernelFromPreprocessedOriginal(memo.original(), memo.originalLength(),
+                                                        const_cast<int*>(memo.processed()), memo.processedLength(), 0,
+                                                        items, &kept);
+      if (kept)
+        memo.keepFrom(memo.originalLength() / c - info->getLengthOfKernelOriginalSequence());
+      else
+        memo.clear();
+      return result >= 0;
+    }
+  }
   int length = 0, ignored = 0;
   int* flat = info->getKernelOriginalSequenceFlatIndexVector(&length, &ignored);
   std::vector<int> kernel(flat, flat + length);

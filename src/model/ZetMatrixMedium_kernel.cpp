@@ -1,9 +1,12 @@
 // The kernel sequence of the current submatrix: initialisation from preprocessed and original
 // items, and the handles it reaches.
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <vector>
 
+#include "model/kernel_preprocess_memo.h"
 #include "model/medium_internal.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
@@ -64,6 +67,7 @@ int ZetMatrixMedium::initializeKernelSequenceWithOriginalSequence(int* sequence,
   if (info == nullptr) return -1;
   const int c = info->getCoordinateDimension();
   if (c < 1) return -1;
+  if (_kernelPreprocessMemo) _kernelPreprocessMemo->clear();
   if (sequence == nullptr || length <= 0) return info->resetKernelSequence(_currentMatrixID, setInitialValues);
   const int type = info->getPreProcessingType();
   const int restore = sGetNumberOriginalItemsToRestoreFromPreprocessed(type);
@@ -90,9 +94,27 @@ int ZetMatrixMedium::initializeKernelSequenceWithOriginalSequence(int* sequence,
       return restore;
     }
   }
-  const int result = initializeKernelSequenceWithPreProcessedSequence(processed ? processed : original.data(),
-                                                                      processedLength);
+  bool kept = false;
+  const int result = kernelFromPreprocessedOriginal(original.data(), length, processed ? processed : original.data(),
+                                                    processedLength, setInitialValues, 0, &kept);
   std::free(processed);
+  // The next generation step may extend the preprocessed form of the kernel set here.
+  if (kept && _incrementalKernelSearch) {
+    if (!_kernelPreprocessMemo) _kernelPreprocessMemo = std::make_unique<zet::KernelPreprocessMemo>();
+    const int items = info->getLengthOfKernelOriginalSequence();
+    _kernelPreprocessMemo->assign(zet::preprocessSettingsOf(info), original.data() + (length - items * c), items * c);
+  }
+  return result;
+}
+
+int ZetMatrixMedium::kernelFromPreprocessedOriginal(const int* original, int length, int* processed,
+                                                    int processedLength, int setInitialValues, int keptItems,
+                                                    bool* kept) {
+  *kept = false;
+  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
+  const int c = info->getCoordinateDimension();
+  const int type = info->getPreProcessingType();
+  const int result = initializeKernelSequenceWithPreProcessedSequence(processed, processedLength);
   if (result < 0) {
     info->resetKernelSequence(_currentMatrixID, setInitialValues);
     return result;
@@ -124,12 +146,15 @@ int ZetMatrixMedium::initializeKernelSequenceWithOriginalSequence(int* sequence,
   }
   int** kernel = info->getKernelOriginalSequence();
   int** initial = info->getKernelOriginalSequenceInitialValues();
-  for (int i = 0; i < items; ++i)
+  // Items that stand where they belong already are left alone.
+  const int first = start == 0 && setInitialValues != 1 ? std::min(keptItems, items) : 0;
+  for (int i = first; i < items; ++i)
     for (int x = 0; x < c; ++x) {
       kernel[x][i] = original[static_cast<size_t>(start) + static_cast<size_t>(i) * c + x];
       if (setInitialValues == 1) initial[x][i] = kernel[x][i];
     }
   info->setLengthOfKernelOriginalSequence(items);
+  *kept = true;
   return items;
 }
 

@@ -33,16 +33,38 @@ SuffixWalk classify(int state, int reached) {
 }
 }  // namespace
 
+// hasMatrixHandleSuccessors(handle) >= 1, inline for one coordinate (the search's hot loop): a
+// valid element whose child field has a written member, found along the next-sibling offsets as
+// the matrix's successor walk finds it. Other dimensions ask the matrix.
+static bool hasSuccessors(ZetMatrixMedium* m, int handle, int c, int stack) {
+  if (c != 1) return m->hasMatrixHandleSuccessors(handle) >= 1;
+  ZetMatrixBaseElement* const* data = m->getMatrixData();
+  const long long blockSize = m->getMatrixBlockSize();
+  if (data == nullptr || handle < 0 || handle >= blockSize || handle > stack || data[handle] == nullptr) return false;
+  auto valid = [&](long long p) { return p >= 0 && p < blockSize && data[p] != nullptr; };
+  const int down = data[handle]->_offsetToElementInNextDimension;
+  if (down == 0) return false;
+  long long s = static_cast<long long>(handle) + down;
+  for (long long guard = 0; valid(s) && guard++ < blockSize;) {
+    if (data[s]->_writeCount > 0) return true;
+    const int next = data[s]->_offsetToNextElementInDimension;
+    if (next <= 0) break;
+    s += next;
+  }
+  return false;
+}
+
 // The loop shared by both searches: suffixes of one, two, ... items while the values taken stay
 // below skill and below the length; the first unusable suffix ends the search.
 template <class Lookup>
 static int searchSuffixes(ZetMatrixMedium* m, int length, int c, int skill, int* bestLength, Lookup lookup) {
   int best = -1;
   *bestLength = 0;
+  const int stack = m->getMatrixStackPointer();
   for (int taken = c; taken <= length; taken += c) {
     const int handle = lookup(taken);
-    if (handle > m->getMatrixStackPointer()) dbPrintf(0, "initializeKernelSequence: error: handle > maxStackPtr!\n");
-    if (handle < 0 || m->hasMatrixHandleSuccessors(handle) < 1) break;
+    if (handle > stack) dbPrintf(0, "initializeKernelSequence: error: handle > maxStackPtr!\n");
+    if (handle < 0 || !hasSuccessors(m, handle, c, stack)) break;
     best = handle;
     *bestLength = taken;
     if (!(taken < skill && taken < length)) break;
@@ -127,7 +149,7 @@ int ZetMatrixMedium::findKernelSuffixIncrementally(const int* sequence, int leng
       } else {
         const int* mine = sequence + static_cast<size_t>(items - j) * c;
         const int* theirs = memo.tail.data() + static_cast<size_t>(known - (j - 1)) * c;
-        same = std::memcmp(mine, theirs, sizeof(int) * static_cast<size_t>(c)) == 0;
+        same = std::equal(mine, mine + c, theirs);
       }
     }
     const SuffixWalk w = same && memo.walks[j - 1].kind != SuffixWalk::kUnknown ? continued(memo.walks[j - 1], taken)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
@@ -51,30 +52,32 @@ T* copyOf(const T* sequence, int length, int* newLength) {
   return copy;
 }
 
-bool isUpperCase(int v) {
-  return (v >= 65 && v <= 90) || v == 138 || v == 140 || v == 149 || v == 159 || (v >= 192 && v <= 222);
-}
-bool isWhite(int v) { return v < 33 || v == 160; }
-
-int* normaliseText(const int* text, int length, int* newLength) {
+// `marks` (may be null): for each original item, the number of values written before it when it
+// is not white (the normalisation of the text from that item on is the result from there on), -1
+// for white items.
+int* normaliseText(const int* text, int length, int* newLength, int* marks = nullptr) {
   int* out = allocValues<int>(length);
   if (out == nullptr) return nullptr;
   int n = 0;
   int i = 0;
   while (i < length) {
-    if (!isWhite(text[i])) {
+    if (!isTextWhite(text[i])) {
+      if (marks != nullptr) marks[i] = n;
       out[n++] = text[i++];
       continue;
     }
     int j = i, lineFeeds = 0;
-    while (j < length && isWhite(text[j])) lineFeeds += text[j++] == 10;
+    while (j < length && isTextWhite(text[j])) {
+      if (marks != nullptr) marks[j] = -1;
+      lineFeeds += text[j++] == 10;
+    }
     if (lineFeeds == 0) {
       out[n++] = 32;
     } else if (lineFeeds >= 2) {
       out[n++] = 10;
     } else if (i > 0 && text[i - 1] == 45) {
       // A word broken at the line end: keep the hyphen before a capital, else join the halves.
-      if (!(j < length && isUpperCase(text[j]))) {
+      if (!(j < length && isTextUpperCase(text[j]))) {
         if (n == 0 || out[n - 1] != 45) dbPrintf(0, "da stimmt was nicht\n");
         if (n > 0) --n;
       }
@@ -91,8 +94,11 @@ int* normaliseText(const int* text, int length, int* newLength) {
   return out;
 }
 
-// Intervals and positions within the bar; the first item only serves as the reference.
-int* musicalIntervals(const PreprocessSettings& s, const int* sequence, int length, int* newLength) {
+// Intervals and positions within the bar; the first item only serves as the reference. `marks`
+// (may be null): for each original item k, the number of values written up to the items of the
+// pair (k, k + 1) (the intervals of the items from k on are the result from there on).
+int* musicalIntervals(const PreprocessSettings& s, const int* sequence, int length, int* newLength,
+                      int* marks = nullptr) {
   const int c = s.coordinates;
   const int items = length / c;
   if (items < 2) return nullptr;
@@ -106,37 +112,27 @@ int* musicalIntervals(const PreprocessSettings& s, const int* sequence, int leng
     if (needed <= capacity) return true;
     long long grown = static_cast<long long>(static_cast<double>(capacity) * kZetGrowthFactor) + c;
     if (grown < needed) grown = needed;
-    if (grown > (1LL << 29)) return false;
+    if (grown > kMaxMusicalValues) return false;
     int* bigger = static_cast<int*>(std::realloc(out, sizeof(int) * static_cast<size_t>(grown)));
     if (bigger == nullptr) return false;
     out = bigger;
     capacity = grown;
     return true;
   };
+  if (marks != nullptr) marks[0] = 0;
   for (int k = 1; k < items; ++k) {
-    const int* a = sequence + static_cast<size_t>(k - 1) * c;
-    const int* b = sequence + static_cast<size_t>(k) * c;
-    const long long ta = a[1], tb = b[1];
-    if (tb - ta >= g) {
-      for (long long m = g * (ta / g + 1); m <= tb; m += g) {
-        if (!ensure(n + c)) {
-          std::free(out);
-          return nullptr;
-        }
-        out[n] = kZetNotNote;
-        for (int x = 1; x < c; ++x) out[n + x] = 0;
-        n += c;
-      }
-    }
-    if (!ensure(n + c)) {
+    const bool ok = musicalPair(s, g, sequence + static_cast<size_t>(k - 1) * c, sequence + static_cast<size_t>(k) * c,
+                                [&](const int* item) {
+                                  if (!ensure(n + c)) return false;
+                                  for (int x = 0; x < c; ++x) out[n + x] = item[x];
+                                  n += c;
+                                  return true;
+                                });
+    if (!ok) {
       std::free(out);
       return nullptr;
     }
-    const bool absolute = s.type == 1004 && b[3] == 9;
-    out[n] = absolute ? b[0] : b[0] - a[0];
-    out[n + 1] = static_cast<int>(((tb % g) + g) % g);
-    for (int x = 2; x < c; ++x) out[n + x] = b[x];
-    n += c;
+    if (marks != nullptr) marks[k] = static_cast<int>(n);
   }
   *newLength = static_cast<int>(n);
   return out;
@@ -158,6 +154,45 @@ int barLength(int nom, int denom, const char* message) {
   }
   const long long g = static_cast<long long>(nom) * kZetWholeNoteQuanta / denom;
   return g > 0 && g < (1LL << 30) ? static_cast<int>(g) : kZetWholeNoteQuanta;
+}
+
+bool isTextUpperCase(int v) {
+  return (v >= 65 && v <= 90) || v == 138 || v == 140 || v == 149 || v == 159 || (v >= 192 && v <= 222);
+}
+
+bool preprocessWithMarks(const PreprocessSettings& s, const int* sequence, int length, std::vector<int>& processed,
+                         std::vector<int>& marks) {
+  processed.clear();
+  marks.clear();
+  const int c = s.coordinates;
+  if (sequence == nullptr || length <= 0 || c < 1 || length % c != 0) return false;
+  const int items = length / c;
+  int n = 0;
+  int* out = nullptr;
+  if (s.type == 0 || s.type == kZetPreprocessingIdentity || isDifferenceType(s.type)) {
+    // Item k starts the result at value k x C; differences drop the last `order` items.
+    out = s.type == 0 || s.type == kZetPreprocessingIdentity ? copyOf(sequence, length, &n)
+                                                             : differences(sequence, length, c, s.type, &n);
+    if (out != nullptr) {
+      marks.resize(static_cast<size_t>(items));
+      for (int k = 0; k < items; ++k) marks[static_cast<size_t>(k)] = k * c;
+    }
+  } else if (s.type == kZetPreprocessingTextNormalisation && c == 1) {
+    marks.resize(static_cast<size_t>(items));
+    out = normaliseText(sequence, length, &n, marks.data());
+  } else if (isMusicalType(s.type) && c == musicalCoordinates(s.type) && s.timeSignatureNom != 0 &&
+             s.timeSignatureDenom != 0) {
+    marks.resize(static_cast<size_t>(items));
+    out = musicalIntervals(s, sequence, length, &n, marks.data());
+  }
+  if (out == nullptr || n <= 0) {
+    std::free(out);
+    marks.clear();
+    return false;
+  }
+  processed.assign(out, out + n);
+  std::free(out);
+  return true;
 }
 
 bool isRestItem(const int* item, int coordinates) {

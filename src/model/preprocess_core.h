@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "zetmatrix/model/ZetMatrixMediumInfo.h"
 
 namespace zet {
 
@@ -30,11 +33,50 @@ inline int musicalCoordinates(int type) { return type - 1000; }
 // A rest item of the musical types: the rest marker in the first coordinate, zeros elsewhere.
 bool isRestItem(const int* item, int coordinates);
 
+// The text normalisation's classes of values: white space (a run of it becomes one space, or a
+// line feed for two or more line feeds) and the capitals that keep a hyphen at a line end.
+inline bool isTextWhite(int v) { return v < 33 || v == 160; }
+bool isTextUpperCase(int v);
+
+// The most values the musical transformation writes before it gives up.
+inline constexpr long long kMaxMusicalValues = 1LL << 29;
+
+// The musical transformation of the pair (a, b) of consecutive items, whose bar is g quanta long:
+// a rest item for every bar line after a's bar up to b's time, then the interval item (the pitch
+// difference, or b's pitch for drums with type 1004; b's position within its bar; b's other
+// values). emit(const int* item) takes each item and returns false to stop; false then.
+template <class Emit>
+bool musicalPair(const PreprocessSettings& s, int g, const int* a, const int* b, Emit emit) {
+  const int c = s.coordinates;
+  int item[8] = {};
+  const long long ta = a[1], tb = b[1];
+  if (tb - ta >= g) {
+    for (long long m = g * (ta / g + 1); m <= tb; m += g) {
+      item[0] = kZetNotNote;
+      for (int x = 1; x < c; ++x) item[x] = 0;
+      if (!emit(static_cast<const int*>(item))) return false;
+    }
+  }
+  const bool absolute = s.type == 1004 && b[3] == 9;
+  item[0] = absolute ? b[0] : b[0] - a[0];
+  item[1] = static_cast<int>(((tb % g) + g) % g);
+  for (int x = 2; x < c; ++x) item[x] = b[x];
+  return emit(static_cast<const int*>(item));
+}
+
 // Forward preprocessing of a flat int32 sequence of `length` values.
 int* preprocessSequence(const PreprocessSettings& settings, const int* sequence, int length, int* newLength);
 // The same on 64-bit values (types 0 ... 999, 1001 and 1016 ... 1020).
 long long* preprocessSequence64(const PreprocessSettings& settings, const long long* sequence, int length,
                                 int* newLength);
+
+// preprocessSequence for the types whose result can be extended item by item (none, identity,
+// differences, the text normalisation, the musical types with valid settings; false for every
+// other type and where the result is empty, without messages), with marks[k] for each original
+// item k: the value at which the preprocessed form of the items from k on starts within the
+// result (it is the rest of the result), or -1 where it is not a rest of the result.
+bool preprocessWithMarks(const PreprocessSettings& settings, const int* sequence, int length,
+                         std::vector<int>& processed, std::vector<int>& marks);
 
 // Inverts one preprocessed item in place. `previous` points at the last `restore count` original
 // items (item-major, C values each; the last one ends at previous + count x C). `rests` is the

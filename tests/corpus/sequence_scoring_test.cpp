@@ -1,7 +1,10 @@
 // Scoring under a learned submatrix: the escape estimator on a hand-computed example, the
 // probabilities after a context (never zero, summing to at most 1 over the alphabet), MIDI files,
-// and the refusals.
+// the refusals, and the context walk against the lookups from the root (bit for bit, pruned
+// models and a damaged block included).
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "corpus_test_util.h"
 #include "zetmatrix/flat/flat_functions.h"
@@ -203,4 +206,169 @@ TEST(ScoreMIDIFile, ALearnedTuneScoresBetterThanAnotherAndBadFilesAreRefused) {
   EXPECT_EQ(m->scoreMIDIFile(c(learned), nullptr, nullptr), -1) << "an empty submatrix";
   MediumPtr text = abacab();
   EXPECT_EQ(text->scoreMIDIFile(c(learned), nullptr, nullptr), -1) << "a text submatrix";
+}
+
+// ---- the context walk against the lookups from the root ----
+
+namespace {
+
+std::vector<int> fileBytes(const std::string& path, size_t limit) {
+  const std::vector<unsigned char> raw = readBytes(path);
+  return std::vector<int>(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(std::min(raw.size(), limit)));
+}
+
+// The gaps between consecutive primes from the first prime at or above `from`, `count` of them.
+std::vector<int> primeGaps(int from, int count) {
+  std::vector<int> gaps;
+  auto prime = [](int x) {
+    if (x < 2) return false;
+    for (int d = 2; d * d <= x; ++d)
+      if (x % d == 0) return false;
+    return true;
+  };
+  int last = -1;
+  for (int x = from; static_cast<int>(gaps.size()) < count; ++x) {
+    if (!prime(x)) continue;
+    if (last >= 0) gaps.push_back(x - last);
+    last = x;
+  }
+  return gaps;
+}
+
+// Scores `sequence` with the context walk and with the lookups from the root on the same matrix:
+// the same result, the same value for every item and the same sum, bit for bit, and the same
+// messages.
+void expectBothWalksAgree(ZetMatrixMedium* m, std::vector<int> sequence, const std::string& where) {
+  const int length = static_cast<int>(sequence.size());
+  struct Run {
+    int result = 0;
+    std::vector<double> values;
+    double sum = 1.0;
+    std::string messages;
+  } walk, reference;
+  walk.values.assign(sequence.size(), 7.0);
+  reference.values.assign(sequence.size(), 7.0);
+  for (Run* run : {&walk, &reference}) {
+    m->setIncrementalKernelSearch(run == &walk ? 1 : 0);
+    CapturedOutput out(0);
+    run->result = m->scoreOriginalSequence(sequence.data(), length, run->values.data(), length, &run->sum);
+    run->messages = out.text();
+  }
+  m->setIncrementalKernelSearch(1);
+  EXPECT_EQ(walk.result, reference.result) << where;
+  EXPECT_GT(walk.result, 0) << where;
+  EXPECT_EQ(walk.messages, reference.messages) << where;
+  EXPECT_EQ(std::bit_cast<uint64_t>(walk.sum), std::bit_cast<uint64_t>(reference.sum)) << where;
+  for (size_t i = 0; i < sequence.size(); ++i)
+    if (std::bit_cast<uint64_t>(walk.values[i]) != std::bit_cast<uint64_t>(reference.values[i])) {
+      ADD_FAILURE() << where << ": item " << i << ": " << walk.values[i] << " vs " << reference.values[i];
+      break;
+    }
+}
+
+}  // namespace
+
+// Text and integer series at several phrase lengths, on what was learned and on what was not,
+// before and after pruning (which leaves contexts with successors counted but none written).
+TEST(ScoreOriginalSequence, ContextWalkGivesTheLookupsFromTheRootBitForBit) {
+  const std::vector<int> book = fileBytes(std::string(ZET_TEST_DATA_DIR) + "/model/en-tom-sawyer.txt", 30000);
+  const std::vector<std::pair<std::string, std::vector<int>>> texts = {
+      {"learned text", std::vector<int>(book.begin(), book.begin() + 6000)},
+      {"other English", fileBytes(fixture("text/en-tom-sawyer-2.txt"), 1 << 20)},
+      {"German", fileBytes(fixture("text/de-grimm-maerchen-1.txt"), 1 << 20)},
+  };
+  const std::vector<int> gaps = primeGaps(2, 4000), laterGaps = primeGaps(1000000, 1500);
+  for (int phrase : {2, 5, 16, 64}) {
+    for (bool integers : {false, true}) {
+      MediumPtr m(createAndInitMatrixMedium());
+      std::vector<std::pair<std::string, std::vector<int>>> scored;
+      if (integers) {
+        ASSERT_EQ(m->setDefaultMatrixPropertiesForIntegerSeries(nullptr), 1);
+        ASSERT_EQ(m->setMaxPhraseLengthForUpdateWithSequence(phrase), 1);
+        std::vector<int> learned = gaps;
+        ASSERT_EQ(m->updateMatrixWithCombinedSequence(learned.data(), static_cast<int>(learned.size()), 2, 1, 1, 0), 1);
+        scored = {{"learned gaps", std::vector<int>(gaps.begin(), gaps.begin() + 1500)}, {"later gaps", laterGaps}};
+      } else {
+        ASSERT_EQ(m->setDefaultMatrixPropertiesForANSIText(nullptr), 1);
+        ASSERT_EQ(m->setMaxPhraseLengthForUpdateWithSequence(phrase), 1);
+        std::vector<int> learned = book;
+        ASSERT_EQ(m->updateMatrixWithLongANSISequence(learned.data(), static_cast<int>(learned.size())), 1);
+        scored = texts;
+      }
+      for (int pruned = 0; pruned <= 2; ++pruned) {
+        QuietLibrary quiet;
+        if (pruned == 1) {
+          ASSERT_GT(m->removeLongElements(std::max(1, phrase / 2)), 0);
+        } else if (pruned == 2) {
+          ASSERT_EQ(m->removeOverDeterminedElements(), 1);
+        }
+        for (const auto& [name, sequence] : scored)
+          expectBothWalksAgree(m.get(), sequence, name + " L=" + std::to_string(phrase) + " pruned " + std::to_string(pruned));
+      }
+    }
+  }
+}
+
+// The tunes learned into the submatrices of a music matrix, each tune scored under each of them.
+TEST(ScoreOriginalSequence, ContextWalkGivesTheLookupsFromTheRootOnTunes) {
+  const char* tunes[] = {"dergasn.mid", "daramud.mid", "demo.mid", "temperament.mid"};
+  for (int phrase : {4, 64}) {
+    MediumPtr m = musicMatrix(1003, 8);
+    m->setGlobalMaxPhraseLengthForUpdateWithSequence(phrase);
+    QuietLibrary quiet;
+    for (const char* tune : tunes) {
+      int notes = 0;
+      ASSERT_EQ(m->updateMatrixWithMIDIFile(c(fixture(std::string("midi-music/") + tune)), &notes), 1) << tune;
+    }
+    int compared = 0;
+    for (const auto& [id, print] : fingerprint(m.get())) {
+      m->setCurrentMatrixID(id);
+      for (const char* tune : tunes) {
+        double sum[2] = {1, 2};
+        int items[2] = {-1, -2};
+        for (int incremental : {1, 0}) {
+          m->setIncrementalKernelSearch(incremental);
+          ASSERT_EQ(m->scoreMIDIFile(c(fixture(std::string("midi-music/") + tune)), &sum[incremental], &items[incremental]),
+                    1);
+        }
+        m->setIncrementalKernelSearch(1);
+        EXPECT_EQ(items[0], items[1]) << tune << " under " << id;
+        EXPECT_EQ(std::bit_cast<uint64_t>(sum[0]), std::bit_cast<uint64_t>(sum[1])) << tune << " under " << id;
+        ++compared;
+      }
+      // Item by item on a made-up melody of (note, time, duration) triples.
+      std::vector<int> triples;
+      for (int i = 0; i < 300; ++i) {
+        const int step[] = {0, 2, 4, 5, 7, 5, 4, 2, 0, -3};
+        triples.insert(triples.end(), {60 + step[i % 10] + (i / 40) % 3, i * 480, 480});
+      }
+      expectBothWalksAgree(m.get(), triples, "melody under " + std::to_string(id) + " L=" + std::to_string(phrase));
+    }
+    EXPECT_GE(compared, 4) << "L=" << phrase;
+  }
+}
+
+// A damaged block: the context walk leaves the item to the lookups from the root, so the values
+// and the messages about the damage are theirs.
+TEST(ScoreOriginalSequence, ADamagedBlockGivesTheMessagesOfTheLookupsFromTheRoot) {
+  MediumPtr m = abacab();
+  std::vector<int> a = bytes("a");
+  const int h = m->getMatrixHandleFromElementVector(a.data(), 1);
+  ASSERT_GE(h, 0);
+  ZetMatrixBaseElement* e = m->getMatrixData()[h];
+  const int kept = e->_writeCount;
+  e->_writeCount = -1;  // a context with a write count no learning gives
+  std::vector<int> text = bytes("xabacabab");
+  std::string messages;
+  {
+    CapturedOutput out(0);
+    m->setIncrementalKernelSearch(0);
+    double sum = 0;
+    m->scoreOriginalSequence(text.data(), static_cast<int>(text.size()), nullptr, 0, &sum);
+    messages = out.text();
+    m->setIncrementalKernelSearch(1);
+  }
+  EXPECT_NE(messages.find("unexpected writeCount"), std::string::npos) << messages;
+  expectBothWalksAgree(m.get(), text, "damaged");
+  e->_writeCount = kept;
 }

@@ -1,7 +1,11 @@
-// The incremental kernel search against the search from the root: the same generated items,
-// probabilities, handles, random draws and messages; and the context walk against generation.
+// The incremental kernel (the search one item below the remembered suffix walks, and the
+// preprocessed form of the original kernel extended by each new item) against the search from the
+// root over the whole kernel preprocessed again: the same generated items, probabilities, handles,
+// kernels, random draws and messages; and the context walk against generation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -56,17 +60,68 @@ std::vector<int> melody() {
   return s;
 }
 
+// The book with the white space of a typeset page: lines broken inside words with a hyphen (some
+// before a capital), lines broken between words (with carriage returns), double spaces, tabs and
+// blank lines, so that the normalisation collapses runs, joins broken words and keeps hyphens.
+std::vector<int> messyText() {
+  std::vector<int> book = bookText();
+  std::vector<int> s;
+  int words = 0;
+  for (size_t i = 0; i < book.size(); ++i) {
+    const int v = book[i];
+    const bool inWord = i + 1 < book.size() && std::isalpha(v) && std::isalpha(book[i + 1]);
+    if (inWord && ++words % 53 == 0) {
+      s.insert(s.end(), {v, '-', '\n'});  // a word broken at the line end
+      if (words % 3 == 0) s.push_back(std::toupper(book[++i]));
+      continue;
+    }
+    if (v != ' ') {
+      s.push_back(v);
+      continue;
+    }
+    switch (++words % 11) {
+      case 0: s.insert(s.end(), {'\r', '\n'}); break;
+      case 3: s.insert(s.end(), {' ', ' '}); break;
+      case 5: s.insert(s.end(), {'\t', ' '}); break;
+      case 7: s.insert(s.end(), {'\n', '\n', ' '}); break;
+      default: s.push_back(' ');
+    }
+  }
+  return s;
+}
+
+// A text whose generation falls into a loop of hyphens and line feeds: a line feed after a hyphen
+// joins a broken word, so the preprocessed kernel stays short while the original kernel grows.
+std::vector<int> hyphenLoop() {
+  const std::string text = "Ax--\n\n--\n\nAx-\n\n--\n\n--x\n\n-\n\nA--\n\n";
+  return std::vector<int>(text.begin(), text.end());
+}
+
+// (note, time, duration) triples in 3/4 (set for the model below).
+std::vector<int> melodyTriples() {
+  std::vector<int> pairs = melody();
+  std::vector<int> s;
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) s.insert(s.end(), {pairs[i], pairs[i + 1], 1536 + 512 * static_cast<int>(i % 3)});
+  return s;
+}
+
 const Model kModels[] = {
     {"text", 3, 1, 1000, bookText},
     {"integer differences", 2, 1, 1, integerSeries},
     {"integer series", 2, 1, 0, integerSeries},
     {"music", 1, 2, 1002, melody},
+    {"typeset text", 3, 1, 1000, messyText},
+    {"second differences", 2, 1, 2, integerSeries},
+    {"music triples", 4, 3, 1003, melodyTriples},
+    {"hyphen loop", 3, 1, 1000, hyphenLoop},
 };
+const Model& kHyphenLoop = kModels[7];
 
 MediumPtr learned(const Model& model, int maxPhrase) {
   MediumPtr m = newMedium();
   preparePlain(m.get(), model.coordinates, maxPhrase, model.preprocessing);
   m->setMatrixType(model.matrixType);
+  if (model.preprocessing == 1003) m->setMidiTimeSignatureNom(3);
   std::vector<int> s = model.sequence();
   EXPECT_EQ(1, m->updateMatrixWithCombinedSequence(s.data(), static_cast<int>(s.size()), model.matrixType,
                                                    model.coordinates, model.preprocessing, 0));
@@ -76,7 +131,8 @@ MediumPtr learned(const Model& model, int maxPhrase) {
 struct Step {
   std::vector<int> item;  // empty for a null step
   double probability, stop;
-  int handle, kernelLength;
+  int handle, kernelLength, originalLength;
+  std::vector<int> originalEnd;  // the last original kernel item
   bool operator==(const Step&) const = default;
 };
 
@@ -94,6 +150,9 @@ std::vector<Step> generate(ZetMatrixMedium* m, int c, int method, long long seed
     int* item = m->readObjexAndHandleFromMatrix(&s.probability, &s.stop, &s.handle);
     if (item != nullptr) s.item.assign(item, item + c);
     s.kernelLength = m->getLengthOfKernelPreProcessedSequence();
+    s.originalLength = m->getLengthOfKernelOriginalSequence();
+    int** original = m->getMatrixMediumInfo()->getKernelOriginalSequence();
+    for (int x = 0; x < c && s.originalLength > 0; ++x) s.originalEnd.push_back(original[x][s.originalLength - 1]);
     steps.push_back(s);
   }
   *out = captured.text();
@@ -101,6 +160,7 @@ std::vector<Step> generate(ZetMatrixMedium* m, int c, int method, long long seed
 }
 
 TEST(IncrementalKernel, GeneratesExactlyWhatTheSearchFromTheRootGenerates) {
+  int hyphenLoopOriginal = 0;
   for (const Model& model : kModels)
     for (int maxPhrase : {4, 16, 64})
       for (int method : {1, 2, 3})
@@ -118,18 +178,25 @@ TEST(IncrementalKernel, GeneratesExactlyWhatTheSearchFromTheRootGenerates) {
           const std::vector<Step> actual = generate(m.get(), model.coordinates, method, seed, stopItems, &incrementalOut);
           const std::string where = std::string(model.name) + " L=" + std::to_string(maxPhrase) +
                                     " method=" + std::to_string(method) + " seed=" + std::to_string(seed);
-          int produced = 0, deepest = 0;
+          int produced = 0, deepest = 0, longestOriginal = 0;
           for (int i = 0; i < kItems; ++i) {
             ASSERT_EQ(expected[i], actual[i]) << where << " step " << i;
             produced += !expected[i].item.empty();
             deepest = std::max(deepest, expected[i].kernelLength);
+            longestOriginal = std::max(longestOriginal, expected[i].originalLength);
           }
           EXPECT_EQ(referenceOut, incrementalOut) << where;
           EXPECT_EQ(referenceState, m->getActualSuccessorRandomValue()) << where;
           EXPECT_GT(produced, kItems / 2) << where;
-          // The runs must reach long kernels, or the comparison would not cover the shortcut.
-          EXPECT_GE(deepest, std::min(maxPhrase, 16) - 2) << where;
+          // The runs must reach long kernels, or the comparison would not cover the shortcuts.
+          if (&model == &kHyphenLoop) {
+            hyphenLoopOriginal = std::max(hyphenLoopOriginal, longestOriginal);
+          } else {
+            EXPECT_GE(deepest, std::min(maxPhrase, 16) - 2) << where;
+          }
         }
+  // Some run fell into the loop: the original kernel grew far beyond any phrase length.
+  EXPECT_GT(hyphenLoopOriginal, 1000);
 }
 
 // Learning between generation steps moves and adds elements: the remembered walks must not be used.

@@ -36,6 +36,7 @@
 namespace zet {
 struct LearningRun;  // the working state of one learning call
 struct KernelSearchMemo;  // the suffix walks of the last kernel search
+class KernelPreprocessMemo;  // the preprocessed form of the original kernel between generation steps
 }  // namespace zet
 
 class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
@@ -141,7 +142,10 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // The kernel search is incremental (1, the default): each search keeps the walks of the
   // suffixes it tried, and a search over that sequence followed by one more item walks one item
   // below them instead of walking every suffix from the root. With 0 every suffix is walked from
-  // the root; both give the same kernel, which tests rely on.
+  // the root; both give the same kernel, which tests rely on. The same switch selects between
+  // the context walk and the lookups from the root in scoreOriginalSequence, and whether a
+  // generation step extends the preprocessed form of the original kernel by the new item (where
+  // that provably gives the preprocessing of the whole kernel) or preprocesses the whole kernel.
   void setIncrementalKernelSearch(int incremental);
   int getIncrementalKernelSearch() const;
   // The context walk of a preprocessed sequence (n = length / C items), for scoring: for each
@@ -273,7 +277,16 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // The same, walking one item below the suffixes of the previous search where they are known.
   int findKernelSuffixIncrementally(const int* sequence, int length, int skill, int* bestLength);
 
+  // The kernel from an original sequence whose preprocessed form is known (`processed`, or the
+  // original itself for preprocessing type 0): the steps of initializeKernelSequenceWithOriginalSequence
+  // after the preprocessing. The first `keptItems` items of `original` already stand at the start
+  // of the original kernel (they are not written again when the kernel keeps them in place).
+  // *kept: the original kernel is now the end of `original` (false after a reset or an error).
+  int kernelFromPreprocessedOriginal(const int* original, int length, int* processed, int processedLength,
+                                     int setInitialValues, int keptItems, bool* kept);
+
   std::unique_ptr<zet::KernelSearchMemo> _kernelSearchMemo;
+  std::unique_ptr<zet::KernelPreprocessMemo> _kernelPreprocessMemo;
   bool _incrementalKernelSearch = true;
 
   bool _plainLearning = false;
