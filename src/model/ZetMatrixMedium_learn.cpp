@@ -14,7 +14,7 @@
 //
 // On a large matrix every step of a walk is a load from memory that depends on the one before.
 // The starts of one pass are independent of each other until a write lands, so while one start
-// is decided, the loads of the next few starts are issued ahead of time (fetchAhead); that only
+// is decided, the loads of the next few starts are issued ahead of time (FetchAhead); that only
 // warms the cache, and every decision is still taken in start order on the block as it is.
 //
 // setPlainLearning(true) switches both off: every phrase is walked from the root, the reference
@@ -248,56 +248,165 @@ void prefetchRecord(const ZetMatrixBaseElement* e) {
 // Starts between two stages of the pipeline below: at about 150 ns per start on a large matrix,
 // 4 starts cover a load from memory; 2 and 8 measured no better.
 constexpr int kFetchDistance = 4;
+// Stages of the longest chain (a prefix element found again through its parent).
+constexpr int kFetchStages = 10;
 
 // Software pipelining over the starts of one pass. The phrase at a start is reached by a chain of
-// dependent loads: the block position of its prefix's element, that record, the block position of
-// the first member of its child field, that record, the block position of the phrase's own
-// member and that record. While start s is decided, the loads of later starts are issued one link
-// further each: start s + 5d gets its first link fetched, s + 4d its second (which the fetch at
-// s + 5d brought into the cache), and so on, so that by its turn a start finds its whole chain in
-// the cache. Each stage reads the block as it is now, and only ever prefetches: what the
-// decisions see is the block itself, in the order of the starts, as without fetching ahead.
-void fetchAhead(ZetMatrixBaseElement* const* data, long long blockSize, const zet::LearningRun& run, int k, int s,
-                int starts) {
-  const int d = kFetchDistance;
-  const int c = run.c;
-  for (int stage = 5; stage >= 0; --stage) {
-    const int t = s + (stage + 1) * d;
-    if (t >= starts) continue;
-    const long long p = run.prefixPosition[t];
-    if (p < 0 || p >= blockSize) continue;
-    if (stage == 5) {
-      fetchLine(data + p);
-      continue;
+// dependent loads: the block position of its prefix's element and that record (whose address is
+// known), the block position of the first member of its child field, that record, the block
+// position of the phrase's own member and that record. When a field move has shifted the prefix's
+// element, the chain first goes through the recorded parent: its block position, its record, the
+// first member of its field and that record tell where the element lies now (about one start in
+// seven on the whole German text; without fetching these ahead, their four loads in a row were a
+// fifth of the time). Every start advances one link every kFetchDistance starts, from
+// kFetchStages * kFetchDistance starts ahead, and keeps where it got to in a small ring, so that by
+// its turn it finds its whole chain in the cache. Each link reads the block as it is now, and only
+// ever prefetches: what the decisions see is the block itself, in the order of the starts, as
+// without fetching ahead.
+class FetchAhead {
+ public:
+  // Advances the starts ahead of s in pass k (starts of the pass: starts).
+  void advance(ZetMatrixBaseElement* const* data, long long blockSize, const zet::LearningRun& run, int k, int s,
+               int starts) {
+    const int d = kFetchDistance;
+    for (int stage = kFetchStages; stage >= 1; --stage) {
+      const int t = s + stage * d;
+      if (t >= starts) continue;
+      Chain& chain = ring_[t & (kRing - 1)];
+      // A start's first visit: the deepest stage, or the first of the pass when it is that near.
+      if (stage == kFetchStages || s < d) chain.phase = kBegin;
+      step(data, blockSize, run, k, t, chain);
     }
-    const ZetMatrixBaseElement* e = data[p];
-    if (e == nullptr) continue;
-    if (stage == 4) {
-      prefetchRecord(e);
-      continue;
-    }
-    if (e->_offsetToElementInNextDimension == 0) continue;
-    const long long first = p + e->_offsetToElementInNextDimension;
-    if (first < 0 || first >= blockSize) continue;
-    if (stage == 3) {
-      fetchLine(data + first);
-      continue;
-    }
-    const ZetMatrixBaseElement* f = data[first];
-    if (f == nullptr) continue;
-    if (stage == 2) {
-      prefetchRecord(f);
-      continue;
-    }
-    const long long target = first - f->_indexInDimension + run.phraseAt(t)[c * (k - 1)];
-    if (target < 0 || target >= blockSize) continue;
-    if (stage == 1) {
-      fetchLine(data + target);
-      continue;
-    }
-    if (const ZetMatrixBaseElement* member = data[target]) prefetchRecord(member);
   }
-}
+
+ private:
+  enum Phase : int {
+    kBegin, kPrefix, kParent, kParentRecord, kParentField, kMovedCandidate, kMovedCheck, kChild, kChildRecord,
+    kMember, kDone
+  };
+  struct Chain {
+    int phase = kDone;
+    long long a = 0;  // the position the phase continues from
+  };
+  static constexpr int kRing = 64;
+  static_assert(kFetchStages * kFetchDistance < kRing, "a start keeps its ring entry until its turn");
+
+  static bool inBlock(long long p, long long blockSize) { return p >= 0 && p < blockSize; }
+
+  // Continues below the prefix element at position p (record e): fetch its child field's first member.
+  static void towardsChild(ZetMatrixBaseElement* const* data, long long blockSize, long long p,
+                           const ZetMatrixBaseElement* e, Chain& chain) {
+    chain.phase = kDone;
+    if (e->_offsetToElementInNextDimension == 0) return;
+    const long long first = p + e->_offsetToElementInNextDimension;
+    if (!inBlock(first, blockSize)) return;
+    fetchLine(data + first);
+    chain.a = first;
+    chain.phase = kChild;
+  }
+
+  static void step(ZetMatrixBaseElement* const* data, long long blockSize, const zet::LearningRun& run, int k, int t,
+                   Chain& chain) {
+    switch (chain.phase) {
+      case kBegin: {
+        chain.phase = kDone;
+        const long long p = run.prefixPosition[t];
+        if (!inBlock(p, blockSize)) return;
+        fetchLine(data + p);
+        prefetchRecord(run.prefixRecord[t]);
+        chain.a = p;
+        chain.phase = kPrefix;
+        return;
+      }
+      case kPrefix: {
+        const ZetMatrixBaseElement* e = run.prefixRecord[t];
+        if (data[chain.a] == e) return towardsChild(data, blockSize, chain.a, e, chain);
+        chain.phase = kDone;
+        const long long parent = run.parentPosition[t];
+        if (!inBlock(parent, blockSize)) return;
+        fetchLine(data + parent);
+        chain.a = parent;
+        chain.phase = kParent;
+        return;
+      }
+      case kParent: {
+        chain.phase = kDone;
+        if (const ZetMatrixBaseElement* parent = data[chain.a]) {
+          prefetchRecord(parent);
+          chain.phase = kParentRecord;
+        }
+        return;
+      }
+      case kParentRecord: {
+        chain.phase = kDone;
+        // The block may have changed since the last link (a write in between): read it again.
+        const ZetMatrixBaseElement* parent = data[chain.a];
+        if (parent == nullptr) return;
+        const int offset = parent->_offsetToElementInNextDimension;
+        const long long first = chain.a + offset;
+        if (offset == 0 || !inBlock(first, blockSize)) return;
+        fetchLine(data + first);
+        chain.a = first;
+        chain.phase = kParentField;
+        return;
+      }
+      case kParentField: {
+        chain.phase = kDone;
+        if (const ZetMatrixBaseElement* first = data[chain.a]) {
+          prefetchRecord(first);
+          chain.phase = kMovedCandidate;
+        }
+        return;
+      }
+      case kMovedCandidate: {
+        chain.phase = kDone;
+        const ZetMatrixBaseElement* first = data[chain.a];
+        if (first == nullptr) return;
+        const long long candidate = chain.a - first->_indexInDimension + run.phraseAt(t)[run.c * (k - 1) - 1];
+        if (!inBlock(candidate, blockSize)) return;
+        fetchLine(data + candidate);
+        chain.a = candidate;
+        chain.phase = kMovedCheck;
+        return;
+      }
+      case kMovedCheck: {
+        // Only a candidate that holds the prefix's record is followed (the record is only read then).
+        const ZetMatrixBaseElement* e = run.prefixRecord[t];
+        if (data[chain.a] == e) return towardsChild(data, blockSize, chain.a, e, chain);
+        chain.phase = kDone;
+        return;
+      }
+      case kChild: {
+        chain.phase = kDone;
+        if (const ZetMatrixBaseElement* first = data[chain.a]) {
+          prefetchRecord(first);
+          chain.phase = kChildRecord;
+        }
+        return;
+      }
+      case kChildRecord: {
+        chain.phase = kDone;
+        const ZetMatrixBaseElement* first = data[chain.a];
+        if (first == nullptr) return;
+        const long long target = chain.a - first->_indexInDimension + run.phraseAt(t)[run.c * (k - 1)];
+        if (!inBlock(target, blockSize)) return;
+        fetchLine(data + target);
+        chain.a = target;
+        chain.phase = kMember;
+        return;
+      }
+      case kMember: {
+        chain.phase = kDone;
+        if (const ZetMatrixBaseElement* member = data[chain.a]) prefetchRecord(member);
+        return;
+      }
+      default:
+        return;
+    }
+  }
+
+  Chain ring_[kRing];
+};
 
 // Records where the phrase of start s ended (-1: it is not stored), for the next pass.
 void rememberPhraseElement(ZetMatrixBaseElement* const* data, zet::LearningRun& run, int s, int position) {
@@ -332,6 +441,7 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
   const int progressStep = progressTotal / 100 > 1 ? progressTotal / 100 : 1;
   int nextThreshold = 0;
   int result = 1;
+  FetchAhead ahead;
   for (int k = 1; k <= run.phraseItems && result == 1; ++k) {
     if (reportProgress && c * (k - 1) >= nextThreshold) {
       matrixProgressDisplay(c * (k - 1), progressTotal);
@@ -339,7 +449,7 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
     }
     const int starts = run.n - k + 1;
     for (int s = 0; s < starts && result == 1; ++s) {
-      if (k > 1 && !run.plain) fetchAhead(_matrixData, getMatrixBlockSize(), run, k, s, starts);
+      if (k > 1 && !run.plain) ahead.advance(_matrixData, getMatrixBlockSize(), run, k, s, starts);
       result = learnPhrase(run, k, s);
     }
   }

@@ -1,4 +1,5 @@
 // Construction, teardown and the submatrix bookkeeping of ZetMatrixBase.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -140,6 +141,7 @@ void ZetMatrixBase::deInitMatrix() {
   if (_elementPool != nullptr) _elementPool->clearAll();
   _lowestFreeCandidate = 0;
   _occupiedBits.clear();
+  _occupiedPerGroup.clear();
   _parentTags.clear();
   _denseCenter = -1;
   std::free(_matrixDataEntry);
@@ -186,7 +188,8 @@ size_t ZetMatrixBase::getReservedMemory() const {
   size_t bytes = _elementPool ? _elementPool->reservedBytes() : 0;
   if (_matrixData != nullptr) bytes += sizeof(ZetMatrixBaseElement*) * static_cast<size_t>(getMatrixBlockSize());
   // The search aids: the occupancy bitmap and the parent tags.
-  bytes += _occupiedBits.capacity() * sizeof(uint64_t) + _parentTags.capacity();
+  bytes += _occupiedBits.capacity() * sizeof(uint64_t) + _occupiedPerGroup.capacity() * sizeof(uint16_t) +
+           _parentTags.capacity();
   return bytes;
 }
 
@@ -296,9 +299,17 @@ void ZetMatrixBase::rebuildOccupancySummary() {
   adoptSearchAids(aids.occupied, aids.parentTags);
 }
 
+void ZetMatrixBase::recountOccupiedGroups() {
+  const size_t words = _occupiedBits.size();
+  _occupiedPerGroup.assign((words + (size_t{1} << kWordsPerGroupShift) - 1) >> kWordsPerGroupShift, 0);
+  for (size_t w = 0; w < words; ++w)
+    _occupiedPerGroup[w >> kWordsPerGroupShift] += static_cast<uint16_t>(std::popcount(_occupiedBits[w]));
+}
+
 void ZetMatrixBase::adoptSearchAids(std::vector<uint64_t>& occupied, std::vector<uint8_t>& parentTags) {
   _occupiedBits.swap(occupied);
   _parentTags.swap(parentTags);
+  recountOccupiedGroups();
   _lowestFreeCandidate = 0;
   _denseCenter = -1;
 }

@@ -400,10 +400,23 @@ namespace {
 #if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-long long skipEmptyPositions(const uint64_t* bits, size_t words, long long p, long long remaining, long long end) {
+long long skipEmptyPositions(const uint64_t* bits, size_t words, const uint16_t* occupiedPerGroup, int groupShift,
+                             long long p, long long remaining, long long end) {
+  const size_t groupWords = size_t{1} << groupShift;
+  const long long groupPositions = static_cast<long long>(groupWords) << 6;
   while (p < end) {
     const size_t word = static_cast<size_t>(p) >> 6;
     if (word >= words) break;
+    // At the start of a whole group: when all its empty positions are to be skipped, skip it by
+    // its count (the same as counting its words one by one).
+    if ((p & (groupPositions - 1)) == 0 && word + groupWords <= words) {
+      const long long empties = groupPositions - occupiedPerGroup[word >> groupShift];
+      if (empties <= remaining) {
+        remaining -= empties;
+        p += groupPositions;
+        continue;
+      }
+    }
     uint64_t empties = ~bits[word] & (~uint64_t{0} << (p & 63));
     const int count = std::popcount(empties);
     if (count > remaining) {
@@ -421,8 +434,8 @@ long long skipEmptyPositions(const uint64_t* bits, size_t words, long long p, lo
 
 int ZetMatrixBase::findEmptyPosition(int from, int skip) const {
   const int blockSize = getMatrixBlockSize();
-  return static_cast<int>(
-      skipEmptyPositions(_occupiedBits.data(), _occupiedBits.size(), from < 0 ? 0 : from, skip, blockSize));
+  return static_cast<int>(skipEmptyPositions(_occupiedBits.data(), _occupiedBits.size(), _occupiedPerGroup.data(),
+                                              kWordsPerGroupShift, from < 0 ? 0 : from, skip, blockSize));
 }
 
 int ZetMatrixBase::nextEmptyAbove(int position, int end) const {
@@ -459,7 +472,10 @@ int ZetMatrixBase::nextEmptyBelow(int position, int lowest) const {
 
 void ZetMatrixBase::resizeOccupancySummary() {
   // New positions are empty; the tail bits of the old last word were clear already.
+  const size_t oldWords = _occupiedBits.size();
   _occupiedBits.resize((static_cast<size_t>(getMatrixBlockSize()) + 63) >> 6, 0);
+  if (_occupiedBits.size() < oldWords) recountOccupiedGroups();  // bits were cut off
+  else _occupiedPerGroup.resize((_occupiedBits.size() + (size_t{1} << kWordsPerGroupShift) - 1) >> kWordsPerGroupShift, 0);
   _parentTags.resize(static_cast<size_t>(getMatrixBlockSize()), 0);
 }
 

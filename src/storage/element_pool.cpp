@@ -23,13 +23,32 @@ void ElementPool::clear(void* record) { std::memset(record, 0, recordSize_); }
 
 bool ElementPool::addChunk() {
   const size_t bytes = nextChunkRecords_ * recordSize_;
-  char* chunk = static_cast<char*>(std::malloc(bytes));
-  if (chunk == nullptr) return false;
-  try {
-    chunks_.push_back(chunk);
-  } catch (...) {
-    std::free(chunk);
-    return false;
+  char* chunk = nullptr;
+#if defined(__linux__) && defined(MAP_POPULATE)
+  if (nextChunkRecords_ >= kMaxChunkRecords) {
+    // A large chunk is filled record by record soon after: map its pages in one call instead of
+    // taking one page fault each.
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (mapped != MAP_FAILED) {
+      chunk = static_cast<char*>(mapped);
+      try {
+        mappedChunks_.emplace_back(chunk, bytes);
+      } catch (...) {
+        munmap(chunk, bytes);
+        return false;
+      }
+    }
+  }
+#endif
+  if (chunk == nullptr) {
+    chunk = static_cast<char*>(std::malloc(bytes));
+    if (chunk == nullptr) return false;
+    try {
+      chunks_.push_back(chunk);
+    } catch (...) {
+      std::free(chunk);
+      return false;
+    }
   }
   reservedBytes_ += bytes;
   bumpNext_ = chunk;
@@ -118,6 +137,10 @@ bool ElementPool::inRegion(const void* record) const {
 void ElementPool::clearAll() {
   for (char* chunk : chunks_) std::free(chunk);
   chunks_.clear();
+#if defined(__unix__)
+  for (const auto& [chunk, bytes] : mappedChunks_) munmap(chunk, bytes);
+#endif
+  mappedChunks_.clear();
   for (const Region& region : regions_) releaseRegion(region);
   regions_.clear();
   bumpNext_ = bumpEnd_ = nullptr;

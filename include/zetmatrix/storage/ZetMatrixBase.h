@@ -282,7 +282,11 @@ class ZET_EXPORT ZetMatrixBase {
   void place(int position, ZetMatrixBaseElement* element) {
     _matrixData[position] = element;
     const size_t word = static_cast<size_t>(position) >> 6;
-    if (word < _occupiedBits.size()) _occupiedBits[word] |= uint64_t{1} << (position & 63);
+    if (word >= _occupiedBits.size()) return;
+    const uint64_t bit = uint64_t{1} << (position & 63);
+    if ((_occupiedBits[word] & bit) != 0) return;
+    _occupiedBits[word] |= bit;
+    ++_occupiedPerGroup[word >> kWordsPerGroupShift];
   }
   // Empties a position whose record has moved elsewhere or been released.
   void vacate(int position) {
@@ -290,7 +294,11 @@ class ZET_EXPORT ZetMatrixBase {
     if (position < _lowestFreeCandidate) _lowestFreeCandidate = position;
     if (position >= _denseLow && position <= _denseHigh) _denseCenter = -1;
     const size_t word = static_cast<size_t>(position) >> 6;
-    if (word < _occupiedBits.size()) _occupiedBits[word] &= ~(uint64_t{1} << (position & 63));
+    if (word >= _occupiedBits.size()) return;
+    const uint64_t bit = uint64_t{1} << (position & 63);
+    if ((_occupiedBits[word] & bit) == 0) return;
+    _occupiedBits[word] &= ~bit;
+    --_occupiedPerGroup[word >> kWordsPerGroupShift];
   }
   // Records that an element at position hangs from parent (its tag byte, see _parentTags).
   void tagParent(long long position, long long parent) {
@@ -331,6 +339,12 @@ class ZET_EXPORT ZetMatrixBase {
   // reads 64 positions per word instead of one pointer each. Kept exact by place() and vacate();
   // every position it leads to is checked in the block itself all the same.
   std::vector<uint64_t> _occupiedBits;
+  // The set bits of each group of 64 bitmap words (4096 positions), kept with the bitmap: the
+  // periodic full scan of the free-position search counts empty positions a group at a time where
+  // the bitmap's words would cost 64 reads.
+  static constexpr int kWordsPerGroupShift = 6;
+  std::vector<uint16_t> _occupiedPerGroup;
+  void recountOccupiedGroups();
   // One byte per block position: a hash of the position of the element's parent, written when the
   // element joins a field and again when its parent moves. Finding a new member's neighbour in its
   // field scans these bytes, 64 positions per cache line, instead of loading the records of the

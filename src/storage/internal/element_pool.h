@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace zet {
@@ -96,6 +97,8 @@ class ElementPool {
   size_t recordSize_;
   size_t nextChunkRecords_ = 256;
   std::vector<char*> chunks_;
+  // Chunks mapped whole from the system (the large ones), released with munmap.
+  std::vector<std::pair<char*, size_t>> mappedChunks_;
   std::vector<Region> regions_;
   char* bumpNext_ = nullptr;
   char* bumpEnd_ = nullptr;
