@@ -73,6 +73,49 @@ struct Scoring {
   int capacity;
 };
 
+// The order of the longest context of item i with successors, trying from `order` down (at most
+// one item longer than the context of the item before); *position receives its element (the
+// root for order 0). contextAt(k) is the element of the k items before item i, or -1.
+template <class ContextAt>
+int longestContextOrder(ZetMatrixMedium* m, int order, int root, ContextAt contextAt, int* position) {
+  *position = root;
+  for (; order > 0; --order) {
+    const int h = contextAt(order);
+    if (h >= 0 && m->getMediumElement(h)->_writeCountWithSuccessor > 0) {
+      *position = h;
+      break;
+    }
+  }
+  return order;
+}
+
+// The estimator's probability of item i: escape from the longest context (order items, element
+// contextPosition) down to the empty one, and below it to a new item of the alphabet.
+// extendedAt(k) is the element of the k items before item i followed by item i, or -1.
+template <class ContextAt, class ExtendedAt, class Distinct>
+double escapeProbability(ZetMatrixMedium* m, int root, int order, int contextPosition, ContextAt contextAt,
+                         ExtendedAt extendedAt, Distinct distinct, double alphabet) {
+  double probability = 1.0;
+  for (int k = order; k >= 0; --k) {
+    int context = root;
+    if (k == order) {
+      context = contextPosition;
+    } else if (k > 0) {
+      context = contextAt(k);
+      if (context < 0) continue;
+    }
+    const double t = m->getMediumElement(context)->_writeCountWithSuccessor;
+    if (t <= 0) continue;
+    const int d = distinct(context);
+    if (d == 0) continue;  // successors counted but none written (a pruned context): no escape cost
+    const int h = extendedAt(k);
+    const int written = h >= 0 ? m->getMediumElement(h)->_writeCount : 0;
+    if (written > 0) return probability * (written / (t + d));
+    probability *= d / (t + d);
+  }
+  return probability / alphabet;
+}
+
 // Every context looked up from the root, for every item.
 double scoreFromTheRoot(const Scoring& s) {
   ZetMatrixMedium* m = s.matrix;
@@ -92,42 +135,18 @@ double scoreFromTheRoot(const Scoring& s) {
   double total = 0.0;
   int previousOrder = 0;
   for (int i = 0; i < s.n; ++i) {
-    // The longest context with successors, at most one item longer than the one before.
-    int order = std::min({i, s.longestContext, previousOrder + 1});
+    auto contextAt = [&](int k) {
+      return m->getMatrixHandleFromElementVector(items + static_cast<size_t>(i - k) * c, k * c);
+    };
+    auto extendedAt = [&](int k) {
+      return m->getMatrixHandleFromElementVector(items + static_cast<size_t>(i - k) * c, (k + 1) * c);
+    };
     int contextPosition = root;
-    for (; order > 0; --order) {
-      const int h = m->getMatrixHandleFromElementVector(items + static_cast<size_t>(i - order) * c, order * c);
-      if (h >= 0 && m->getMediumElement(h)->_writeCountWithSuccessor > 0) {
-        contextPosition = h;
-        break;
-      }
-    }
+    const int order = longestContextOrder(m, std::min({i, s.longestContext, previousOrder + 1}), root, contextAt,
+                                          &contextPosition);
     previousOrder = order;
-    // Escape from the longest context down to the empty one, and below it to a new item.
-    double probability = 1.0;
-    bool seen = false;
-    for (int k = order; k >= 0; --k) {
-      int context = root;
-      if (k == order) {
-        context = contextPosition;
-      } else if (k > 0) {
-        context = m->getMatrixHandleFromElementVector(items + static_cast<size_t>(i - k) * c, k * c);
-        if (context < 0) continue;
-      }
-      const double t = m->getMediumElement(context)->_writeCountWithSuccessor;
-      if (t <= 0) continue;
-      const int d = distinct(context);
-      if (d == 0) continue;  // successors counted but none written (a pruned context): no escape cost
-      const int h = m->getMatrixHandleFromElementVector(items + static_cast<size_t>(i - k) * c, (k + 1) * c);
-      const int written = h >= 0 ? m->getMediumElement(h)->_writeCount : 0;
-      if (written > 0) {
-        probability *= written / (t + d);
-        seen = true;
-        break;
-      }
-      probability *= d / (t + d);
-    }
-    if (!seen) probability /= s.alphabet;
+    const double probability =
+        escapeProbability(m, root, order, contextPosition, contextAt, extendedAt, distinct, s.alphabet);
     const double bits = std::log2(probability);
     if (s.log2Probabilities != nullptr && i < s.capacity) s.log2Probabilities[i] = bits;
     total += bits;
@@ -261,15 +280,11 @@ bool scoreByContextWalk(const Scoring& s, double* sum) {
   int previousOrder = 0;
   for (int i = 0; i < s.n; ++i) {
     const int* item = s.items + static_cast<size_t>(i) * c;
-    int order = std::min({i, s.longestContext, previousOrder + 1});
+    auto contextAt = [&](int k) { return before[static_cast<size_t>(k)].handle(); };
+    auto extendedAt = [&](int k) { return after[static_cast<size_t>(k) + 1].handle(); };
     int contextPosition = root;
-    for (; order > 0; --order) {
-      const int h = before[static_cast<size_t>(order)].handle();
-      if (h >= 0 && m->getMediumElement(h)->_writeCountWithSuccessor > 0) {
-        contextPosition = h;
-        break;
-      }
-    }
+    const int order = longestContextOrder(m, std::min({i, s.longestContext, previousOrder + 1}), root, contextAt,
+                                          &contextPosition);
     previousOrder = order;
     after[0] = rootWalk;
     for (int k = 0; k <= order; ++k) {
@@ -282,30 +297,9 @@ bool scoreByContextWalk(const Scoring& s, double* sum) {
       next = stepBelow(data, blockSize, w.position, item, c);
       if (next.state == kDamaged) return false;
     }
-    double probability = 1.0;
-    bool seen = false;
-    for (int k = order; k >= 0; --k) {
-      int context = root;
-      if (k == order) {
-        context = contextPosition;
-      } else if (k > 0) {
-        context = before[static_cast<size_t>(k)].handle();
-        if (context < 0) continue;
-      }
-      const double t = m->getMediumElement(context)->_writeCountWithSuccessor;
-      if (t <= 0) continue;
-      const int d = distinct.of(context);
-      if (d == 0) continue;  // successors counted but none written (a pruned context): no escape cost
-      const int h = after[static_cast<size_t>(k) + 1].handle();
-      const int written = h >= 0 ? m->getMediumElement(h)->_writeCount : 0;
-      if (written > 0) {
-        probability *= written / (t + d);
-        seen = true;
-        break;
-      }
-      probability *= d / (t + d);
-    }
-    if (!seen) probability /= s.alphabet;
+    const double probability =
+        escapeProbability(m, root, order, contextPosition, contextAt, extendedAt,
+                          [&](int position) { return distinct.of(position); }, s.alphabet);
     const double bits = std::log2(probability);
     if (s.log2Probabilities != nullptr && i < s.capacity) s.log2Probabilities[i] = bits;
     total += bits;
