@@ -15,10 +15,6 @@ ZetMatrixMedium::~ZetMatrixMedium() = default;
 
 ZetMatrixBaseInfo* ZetMatrixMedium::newMatrixInfo() const { return new (std::nothrow) ZetMatrixMediumInfo(); }
 
-ZetMatrixMediumInfo* ZetMatrixMedium::getMatrixMediumInfo() const {
-  return static_cast<ZetMatrixMediumInfo*>(getMatrixInfo());
-}
-
 ZetMatrixMediumInfo* ZetMatrixMedium::getMatrixMediumInfo(int matrixID) const {
   if (_matrixInfo == nullptr || matrixID < 0 || matrixID >= _infoCount) return nullptr;
   return static_cast<ZetMatrixMediumInfo*>(_matrixInfo[matrixID]);
@@ -95,7 +91,14 @@ int ZetMatrixMedium::writeMediumFrom(int start, int startDepth, int* indexVector
                                      char startsSequence, char endsSequence, int* position) {
   int last = -1;
   if (!writePathFrom(start, startDepth, indexVector, length, &last)) return 0;
-  auto* e = static_cast<ZetMatrixMediumElement*>(_matrixData[last]);
+  countMediumWrite(last, length, value, startsSequence, endsSequence);
+  if (position) *position = last;
+  return 1;
+}
+
+void ZetMatrixMedium::countMediumWrite(int position, int length, long long value, char startsSequence,
+                                       char endsSequence) {
+  auto* e = static_cast<ZetMatrixMediumElement*>(_matrixData[position]);
   ZetMatrixMediumInfo* info = getMatrixMediumInfo();
   e->_value = value;
   e->_writeCount += 1;
@@ -112,8 +115,6 @@ int ZetMatrixMedium::writeMediumFrom(int start, int startDepth, int* indexVector
     e->_writeCountWithoutPredecessor += 1;
     if (e->_writeCountWithoutPredecessor == 1) info->incrementNumberOfStartElements();
   }
-  if (position) *position = last;
-  return 1;
 }
 
 int ZetMatrixMedium::writeMatrixData(int* indexVector, int length, long long value, char startsSequence,

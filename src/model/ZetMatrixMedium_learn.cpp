@@ -27,6 +27,7 @@
 
 #include "model/medium_internal.h"
 #include "storage/internal/exist_walk.h"
+#include "storage/internal/write_walk.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
 
@@ -239,10 +240,18 @@ inline void fetchLine(const void* address) {
 #endif
 }
 
-void prefetchRecord(const ZetMatrixBaseElement* e) {
-  // The fields a walk reads lie in the first 32 bytes, which may straddle two cache lines.
+// Fetches what the existence walk reads of the first member of a field: its index and its parent
+// link (bytes 12 to 32 of the record, which may straddle two cache lines).
+void prefetchFieldFirst(const ZetMatrixBaseElement* e) {
+  fetchLine(&e->_indexInDimension);
+  fetchLine(&e->_offsetToElementInPrevDimension);
+}
+
+// Fetches the record of the phrase's own element, which the existence walk reads and the write
+// counts into: the basic fields and the medium counter after them (bytes 0 to 36).
+void prefetchMember(const ZetMatrixBaseElement* e) {
   fetchLine(e);
-  fetchLine(reinterpret_cast<const char*>(e) + 31);
+  fetchLine(&static_cast<const ZetMatrixMediumElement*>(e)->_writeCountWithSuccessor);
 }
 
 // Starts between two stages of the pipeline below: at about 150 ns per start on a large matrix,
@@ -262,7 +271,9 @@ constexpr int kFetchStages = 10;
 // kFetchStages * kFetchDistance starts ahead, and keeps where it got to in a small ring, so that by
 // its turn it finds its whole chain in the cache. Each link reads the block as it is now, and only
 // ever prefetches: what the decisions see is the block itself, in the order of the starts, as
-// without fetching ahead.
+// without fetching ahead. Of each record only the cache lines with the fields the walk and the
+// count read are fetched (a 40-byte record straddles two lines in three cases of eight): on a
+// large matrix the number of lines in flight, not the instructions, sets the pace.
 class FetchAhead {
  public:
   // Advances the starts ahead of s in pass k (starts of the pass: starts).
@@ -313,7 +324,7 @@ class FetchAhead {
         const long long p = run.prefixPosition[t];
         if (!inBlock(p, blockSize)) return;
         fetchLine(data + p);
-        prefetchRecord(run.prefixRecord[t]);
+        fetchLine(&run.prefixRecord[t]->_offsetToElementInNextDimension);
         chain.a = p;
         chain.phase = kPrefix;
         return;
@@ -332,7 +343,7 @@ class FetchAhead {
       case kParent: {
         chain.phase = kDone;
         if (const ZetMatrixBaseElement* parent = data[chain.a]) {
-          prefetchRecord(parent);
+          fetchLine(&parent->_offsetToElementInNextDimension);
           chain.phase = kParentRecord;
         }
         return;
@@ -353,7 +364,7 @@ class FetchAhead {
       case kParentField: {
         chain.phase = kDone;
         if (const ZetMatrixBaseElement* first = data[chain.a]) {
-          prefetchRecord(first);
+          fetchLine(&first->_indexInDimension);
           chain.phase = kMovedCandidate;
         }
         return;
@@ -379,7 +390,7 @@ class FetchAhead {
       case kChild: {
         chain.phase = kDone;
         if (const ZetMatrixBaseElement* first = data[chain.a]) {
-          prefetchRecord(first);
+          prefetchFieldFirst(first);
           chain.phase = kChildRecord;
         }
         return;
@@ -397,7 +408,7 @@ class FetchAhead {
       }
       case kMember: {
         chain.phase = kDone;
-        if (const ZetMatrixBaseElement* member = data[chain.a]) prefetchRecord(member);
+        if (const ZetMatrixBaseElement* member = data[chain.a]) prefetchMember(member);
         return;
       }
       default:
@@ -592,7 +603,18 @@ int ZetMatrixMedium::learnPhrase(zet::LearningRun& run, int k, int s) {
     startDepth = values;
   }
   int position = -1;
-  if (!writeMediumFrom(start, startDepth, phrase, values, values, startsSequence, endsSequence, &position)) {
+  bool written;
+  if (startDepth == values) {
+    // Nothing to walk: after the checks of the write, only the counters change.
+    written = writeWalkAllowed(getMatrixInfo(), start, startDepth, phrase, values);
+    if (written) {
+      countMediumWrite(start, values, values, startsSequence, endsSequence);
+      position = start;
+    }
+  } else {
+    written = writeMediumFrom(start, startDepth, phrase, values, values, startsSequence, endsSequence, &position);
+  }
+  if (!written) {
     dbPrintf(0, "updateMatrixWithCombinedSequence: testSequence %ld aborted prematurely\n", static_cast<long>(number));
     return -1;
   }

@@ -203,11 +203,6 @@ ZetMatrixBaseElement** ZetMatrixBase::getMatrixDataEntry() const {
   return _matrixDataEntry[_currentMatrixID];
 }
 
-ZetMatrixBaseInfo* ZetMatrixBase::getMatrixInfo() const {
-  if (_matrixInfo == nullptr || _currentMatrixID < 0 || _currentMatrixID >= _infoCount) return nullptr;
-  return _matrixInfo[_currentMatrixID];
-}
-
 int ZetMatrixBase::makeMatrixEmpty() {
   ZetMatrixBaseInfo* info = getMatrixInfo();
   if (info == nullptr) return 0;

@@ -5,11 +5,6 @@
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
 
-bool ZetMatrixBase::isValidPosition(int position) const {
-  return _matrixData != nullptr && position >= 0 && position < getMatrixBlockSize() &&
-         position <= getMaximalStack();
-}
-
 
 int ZetMatrixBase::existMatrixData(int* indexVector, int length) {
   ZetMatrixBaseInfo* info = getMatrixInfo();

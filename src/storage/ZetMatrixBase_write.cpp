@@ -4,6 +4,7 @@
 
 #include "storage/field_walker.h"
 #include "storage/internal/wide_index.h"
+#include "storage/internal/write_walk.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
@@ -35,26 +36,6 @@ bool ZetMatrixBase::writePathFrom(int start, int startDepth, int* indexVector, i
   if (getMaximalStack() < cur)
     dbPrintf(0, "writeMatrixData error: lastelement (%d) > stackPtr (%d)\n", cur, getMaximalStack());
   *last = cur;
-  return true;
-}
-
-bool ZetMatrixBase::writeWalkAllowed(ZetMatrixBaseInfo* info, int start, int startDepth, const int* indexVector,
-                                     int length) {
-  if (info == nullptr || _matrixData == nullptr) return false;
-  if (info->getMemIsReadOnly()) return false;
-  if (length > info->getMaxDimOfMatrix()) {
-    dbPrintf(0, "error: maximal dimension exceeded: %d\n", length);
-    return false;
-  }
-  if (length < 0 || (length > 0 && indexVector == nullptr)) {
-    dbPrintf(0, "writeMatrixData: error: illegal index vector (length %d)\n", length);
-    return false;
-  }
-  if (startDepth < 0 || startDepth > length || (startDepth == 0 && start != _currentMatrixID) ||
-      (startDepth > 0 && (!isValidPosition(start) || _matrixData[start] == nullptr))) {
-    dbPrintf(0, "writeMatrixData: error: illegal start %d at depth %d\n", start, startDepth);
-    return false;
-  }
   return true;
 }
 

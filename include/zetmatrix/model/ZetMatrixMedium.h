@@ -45,7 +45,9 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   ~ZetMatrixMedium() override;
 
   // The medium record of the current (or given) submatrix; null when there is none.
-  ZetMatrixMediumInfo* getMatrixMediumInfo() const;
+  ZetMatrixMediumInfo* getMatrixMediumInfo() const {
+    return static_cast<ZetMatrixMediumInfo*>(getMatrixInfo());
+  }
   ZetMatrixMediumInfo* getMatrixMediumInfo(int matrixID) const;
   // The medium element at a block position, or null.
   ZetMatrixMediumElement* getMediumElement(int handle) const;
@@ -254,6 +256,9 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   // writePathFrom); *position receives the element's position.
   int writeMediumFrom(int start, int startDepth, int* indexVector, int length, long long value, char startsSequence,
                       char endsSequence, int* position);
+  // The counters of a medium write of a vector of `length` values that ends in the element at
+  // `position` (the part of writeMediumFrom after the walk).
+  void countMediumWrite(int position, int length, long long value, char startsSequence, char endsSequence);
 
  private:
   int learnPhrases(int* sequence, int length, int coordinateDimension, int* numberOfPhrases,

@@ -90,7 +90,11 @@ class ZET_EXPORT ZetMatrixBase {
   ZetMatrixBaseElement** getMatrixDataEntry() const;
   ZetMatrixBaseElement*** getMatrixDataEntryArray() const { return _matrixDataEntry; }
   void setMatrixDataEntryArray(ZetMatrixBaseElement*** entries) { _matrixDataEntry = entries; }
-  ZetMatrixBaseInfo* getMatrixInfo() const;
+  // (Inline: every write and every learning step asks for it.)
+  ZetMatrixBaseInfo* getMatrixInfo() const {
+    if (_matrixInfo == nullptr || _currentMatrixID < 0 || _currentMatrixID >= _infoCount) return nullptr;
+    return _matrixInfo[_currentMatrixID];
+  }
   ZetMatrixBaseInfo** getMatrixInfoArray() const { return _matrixInfo; }
   void setMatrixInfoArray(ZetMatrixBaseInfo** infos) { _matrixInfo = infos; }
   ZetMatrixFileHeader* getMatrixFileHeader() const { return _matrixFileHeader; }
@@ -251,7 +255,9 @@ class ZET_EXPORT ZetMatrixBase {
   // Defined in src/storage/internal/exist_walk.h, which its callers include.
   ZET_INTERNAL inline int existBelow(int start, const int* values, int count, int* fieldBegins, int* reached);
   // Validates a handle for read access: inside the block and at most the maximal stack.
-  bool isValidPosition(int position) const;
+  bool isValidPosition(int position) const {
+    return _matrixData != nullptr && position >= 0 && position < getMatrixBlockSize() && position <= getMaximalStack();
+  }
   // Expands 32/64-bit values into plain indices by the current maximal matrix index.
   int* expand32(const int* values, int count);
   int* expand64(const long long* values, int count);
