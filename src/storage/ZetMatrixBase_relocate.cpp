@@ -438,11 +438,19 @@ int ZetMatrixBase::findEmptyPosition(int from, int skip) const {
                                               kWordsPerGroupShift, from < 0 ? 0 : from, skip, blockSize));
 }
 
+// The nearest-free search passes dense stretches: a whole group that is full is passed by its
+// count instead of 64 bitmap words.
 int ZetMatrixBase::nextEmptyAbove(int position, int end) const {
+  constexpr long long kGroupPositions = 64LL << kWordsPerGroupShift;
   long long p = static_cast<long long>(position) + 1;
   while (p < end) {
     const size_t word = static_cast<size_t>(p) >> 6;
     if (word >= _occupiedBits.size()) return end;
+    if ((p & (kGroupPositions - 1)) == 0 && word + (size_t{1} << kWordsPerGroupShift) <= _occupiedBits.size() &&
+        _occupiedPerGroup[word >> kWordsPerGroupShift] == kGroupPositions) {
+      p += kGroupPositions;
+      continue;
+    }
     const uint64_t empties = ~_occupiedBits[word] & (~uint64_t{0} << (p & 63));
     if (empties != 0) {
       const long long q = static_cast<long long>(word << 6) + std::countr_zero(empties);
@@ -454,10 +462,15 @@ int ZetMatrixBase::nextEmptyAbove(int position, int end) const {
 }
 
 int ZetMatrixBase::nextEmptyBelow(int position, int lowest) const {
+  constexpr long long kGroupPositions = 64LL << kWordsPerGroupShift;
   long long p = static_cast<long long>(position) - 1;
   while (p >= lowest && p >= 0) {
     const size_t word = static_cast<size_t>(p) >> 6;
     if (word >= _occupiedBits.size()) return -1;
+    if (((p + 1) & (kGroupPositions - 1)) == 0 && _occupiedPerGroup[word >> kWordsPerGroupShift] == kGroupPositions) {
+      p -= kGroupPositions;
+      continue;
+    }
     const int bit = static_cast<int>(p & 63);
     const uint64_t below = bit == 63 ? ~uint64_t{0} : ((uint64_t{1} << (bit + 1)) - 1);
     const uint64_t empties = ~_occupiedBits[word] & below;

@@ -16,6 +16,8 @@ class Probe : public ZetMatrixBase {
  public:
   using ZetMatrixBase::expandMatrixBlock;
   using ZetMatrixBase::findEmptyPosition;
+  using ZetMatrixBase::nextEmptyAbove;
+  using ZetMatrixBase::nextEmptyBelow;
   using ZetMatrixBase::place;
   using ZetMatrixBase::rebuildOccupancySummary;
   using ZetMatrixBase::vacate;
@@ -32,6 +34,18 @@ class Probe : public ZetMatrixBase {
     for (int p = from; p < getMatrixBlockSize(); ++p)
       if (!occupied(p) && skip-- == 0) return p;
     return getMatrixBlockSize();
+  }
+  // The nearest empty position above position (below end; end when there is none) and below it
+  // (at least lowest; -1 when there is none), one position at a time.
+  int steppedEmptyAbove(int position, int end) const {
+    for (int p = position + 1; p < end; ++p)
+      if (!occupied(p)) return p;
+    return end;
+  }
+  int steppedEmptyBelow(int position, int lowest) const {
+    for (int p = position - 1; p >= lowest; --p)
+      if (!occupied(p)) return p;
+    return -1;
   }
 
  private:
@@ -87,6 +101,36 @@ TEST(FreePositionScan, SkippingWholeGroupsAgreesWithCountingEachPosition) {
   expectSameAsCounting(m, random);
   m.rebuildOccupancySummary();
   expectSameAsCounting(m, random);
+}
+
+// The nearest-free search passes full groups by their counts; from every position next to a group's
+// edge and from random ones, up and down, it must find what stepping finds.
+TEST(FreePositionScan, NearestEmptyPositionPassesFullGroupsLikeStepping) {
+  Probe m;
+  ASSERT_EQ(m.initMatrix(0, -1, const_cast<char*>("")), 1);
+  ASSERT_EQ(m.createRootsAndInfos(0), 1);
+  ASSERT_EQ(m.setInitialMatrixBlocksize(6 * 4096 + 333), 1);
+  const int roots = m.getMaxNumberOfMatrices();
+  const int size = m.getMatrixBlockSize();
+  // Groups 1, 2 and 4 full, group 3 full but one position, the rest a few holes.
+  for (int p = roots; p < size; ++p) {
+    const int group = p / 4096;
+    const bool full = group == 1 || group == 2 || group == 4;
+    const bool hole = group == 3 ? p == 3 * 4096 + 4000 : p % 97 == 0;
+    if (full || !hole) m.place(p, m.dummy());
+  }
+  std::mt19937 random(7);
+  std::vector<int> froms;
+  for (int edge = 4096; edge < size; edge += 4096)
+    for (int d = -2; d <= 2; ++d) froms.push_back(edge + d);
+  for (int k = 0; k < 200; ++k) froms.push_back(roots + static_cast<int>(random() % (size - roots)));
+  for (int from : froms) {
+    if (from < roots || from >= size) continue;
+    EXPECT_EQ(m.nextEmptyAbove(from, size), m.steppedEmptyAbove(from, size)) << "above " << from;
+    EXPECT_EQ(m.nextEmptyAbove(from, 4 * 4096 + 10), m.steppedEmptyAbove(from, 4 * 4096 + 10)) << "above " << from;
+    EXPECT_EQ(m.nextEmptyBelow(from, roots), m.steppedEmptyBelow(from, roots)) << "below " << from;
+    EXPECT_EQ(m.nextEmptyBelow(from, 2 * 4096 - 5), m.steppedEmptyBelow(from, 2 * 4096 - 5)) << "below " << from;
+  }
 }
 
 }  // namespace
