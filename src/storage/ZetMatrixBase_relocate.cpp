@@ -86,8 +86,10 @@ bool ZetMatrixBase::collectFieldMembers(int first, int numberOfItems, std::vecto
 }
 
 bool ZetMatrixBase::isOwnOrFree(const zet::FieldMove& move, long long position) const {
+  // Members lie between the field's ends: a taken position outside them is another field's.
   return _matrixData[position] == nullptr ||
-         std::binary_search(move.members.begin(), move.members.end(), static_cast<int>(position));
+         (position >= move.first && position <= move.last &&
+          std::binary_search(move.members.begin(), move.members.end(), static_cast<int>(position)));
 }
 
 bool ZetMatrixBase::fieldFitsAt(const zet::FieldMove& move, long long d) const {
