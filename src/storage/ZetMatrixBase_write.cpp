@@ -30,7 +30,7 @@ bool ZetMatrixBase::writePathFrom(int start, int startDepth, int* indexVector, i
     }
     if (!stepDownCreating(info->getMemorySearchMethod(), v, &cur)) return false;
     if (cur > getMaximalStack()) _matrixFileHeader->setMaximalStack(cur);
-    if (!info->checkMatrixDimension(i)) return false;
+    if (!info->ensureMatrixDimension(i)) return false;
     info->updateMatrixIndexInfo(i, v);
   }
   if (getMaximalStack() < cur)

@@ -51,6 +51,7 @@ bool ElementPool::addChunk() {
     }
   }
   reservedBytes_ += bytes;
+  bumpZeroed_ = !mappedChunks_.empty() && mappedChunks_.back().first == chunk;
   bumpNext_ = chunk;
   bumpEnd_ = chunk + bytes;
   if (nextChunkRecords_ < kMaxChunkRecords) nextChunkRecords_ *= 2;
@@ -144,6 +145,7 @@ void ElementPool::clearAll() {
   for (const Region& region : regions_) releaseRegion(region);
   regions_.clear();
   bumpNext_ = bumpEnd_ = nullptr;
+  bumpZeroed_ = false;
   freeList_ = nullptr;
   reservedBytes_ = 0;
   nextChunkRecords_ = 256;

@@ -51,6 +51,12 @@ class ZET_EXPORT ZetMatrixBaseInfo {
 
   // Dimension bookkeeping, called by every write for each dimension of the vector.
   virtual int checkMatrixDimension(int dimIndex);
+  // checkMatrixDimension without the call where the dimension is there already (every step of a
+  // write but the first one into a new depth).
+  int ensureMatrixDimension(int dimIndex) {
+    return dimIndex >= 0 && dimIndex < _currentDimension && dimIndex < _maxDimOfMatrix ? 1
+                                                                                        : checkMatrixDimension(dimIndex);
+  }
   int updateMatrixIndexInfo(int dimIndex, int index);
   int updateMatrixIndexInfoAfterDelete(int dimIndex, int index);
 

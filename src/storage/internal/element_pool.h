@@ -44,7 +44,7 @@ class ElementPool {
     if (bumpNext_ == bumpEnd_ && !addChunk()) return nullptr;
     void* record = bumpNext_;
     bumpNext_ += recordSize_;
-    clear(record);
+    if (!bumpZeroed_) clear(record);
     return record;
   }
 
@@ -102,6 +102,9 @@ class ElementPool {
   std::vector<Region> regions_;
   char* bumpNext_ = nullptr;
   char* bumpEnd_ = nullptr;
+  // The current chunk is a fresh mapping, whose pages the system hands out zero-filled: its
+  // records need no clearing.
+  bool bumpZeroed_ = false;
   void* freeList_ = nullptr;
   size_t reservedBytes_ = 0;
 };
