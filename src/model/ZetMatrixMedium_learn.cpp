@@ -179,6 +179,48 @@ int ZetMatrixMedium::updateMatrixWithCombinedSequenceDebug(int* sequence, int le
 
 namespace zet {
 
+// Where records that a field move shifted were found again during one learning call. The prefix
+// of many starts is one popular element; once its field has moved, every later start would find it
+// through its parent (four loads in a row), while after the first one its position is known. An
+// entry is a hint only: it counts when the block holds the record at that position.
+class MovedRecords {
+ public:
+  // False when there is no memory for it: then nothing is noted and nothing found.
+  bool reserve() {
+    try {
+      slots_.assign(kSlots, Slot{});
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  // The position where record was last found, or -1.
+  int find(const ZetMatrixBaseElement* record) const {
+    if (slots_.empty()) return -1;
+    const Slot& slot = slots_[slotOf(record)];
+    return slot.record == record ? slot.position : -1;
+  }
+  void note(const ZetMatrixBaseElement* record, int position) {
+    if (!slots_.empty()) slots_[slotOf(record)] = {record, position};
+  }
+
+ private:
+  struct Slot {
+    const ZetMatrixBaseElement* record = nullptr;
+    int position = -1;
+  };
+  // 32768 slots (512 KB): a pass over the whole German corpus text at L 16 finds about 55,000
+  // different records moved, most of them once.
+  static constexpr int kSlotBits = 15;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  static size_t slotOf(const ZetMatrixBaseElement* record) {
+    // Records lie 8-byte aligned and close together: a multiplicative hash spreads neighbours.
+    return static_cast<size_t>(((reinterpret_cast<uintptr_t>(record) >> 3) * 0x9E3779B97F4A7C15ull) >>
+                               (64 - kSlotBits));
+  }
+  std::vector<Slot> slots_;
+};
+
 // The working state of one learning call. Phrases are numbered by length, then start position.
 struct LearningRun {
   int* processed = nullptr;  // the preprocessed sequence (owned, released with std::free)
@@ -200,6 +242,7 @@ struct LearningRun {
   std::vector<int> prefixPosition;
   std::vector<ZetMatrixBaseElement*> prefixRecord;
   std::vector<int> parentPosition;
+  MovedRecords moved;  // where shifted prefix elements were found again
 
   ~LearningRun() { std::free(processed); }
   int* phraseAt(int start) const { return processed + static_cast<size_t>(start) * c; }
@@ -214,11 +257,13 @@ namespace {
 // block must still hold that element's record at the recorded position, or, after a field move
 // shifted it, at its index in the field below the recorded parent position. Records never move
 // while allocated, so finding the record is what identifies the element, however it was found.
-int prefixElementOf(ZetMatrixBaseElement* const* data, int blockSize, const zet::LearningRun& run, int s,
-                    int lastValue) {
+int prefixElementOf(ZetMatrixBaseElement* const* data, int blockSize, zet::LearningRun& run, int s, int lastValue) {
   const int p = run.prefixPosition[s];
   if (p < 0 || p >= blockSize) return -1;
-  if (data[p] == run.prefixRecord[s]) return p;
+  const ZetMatrixBaseElement* record = run.prefixRecord[s];
+  if (data[p] == record) return p;
+  const int known = run.moved.find(record);
+  if (known >= 0 && known < blockSize && data[known] == record) return known;
   const int parent = run.parentPosition[s];
   if (parent < 0 || parent >= blockSize || data[parent] == nullptr) return -1;
   const int childOffset = data[parent]->_offsetToElementInNextDimension;
@@ -226,7 +271,8 @@ int prefixElementOf(ZetMatrixBaseElement* const* data, int blockSize, const zet:
   const long long first = static_cast<long long>(parent) + childOffset;
   if (first < 0 || first >= blockSize || data[first] == nullptr) return -1;
   const long long candidate = first - data[first]->_indexInDimension + lastValue;
-  if (candidate < 0 || candidate >= blockSize || data[candidate] != run.prefixRecord[s]) return -1;
+  if (candidate < 0 || candidate >= blockSize || data[candidate] != record) return -1;
+  run.moved.note(record, static_cast<int>(candidate));
   return static_cast<int>(candidate);
 }
 
@@ -333,6 +379,12 @@ class FetchAhead {
         const ZetMatrixBaseElement* e = run.prefixRecord[t];
         if (data[chain.a] == e) return towardsChild(data, blockSize, chain.a, e, chain);
         chain.phase = kDone;
+        if (const int known = run.moved.find(e); inBlock(known, blockSize)) {
+          fetchLine(data + known);
+          chain.a = known;
+          chain.phase = kMovedCheck;
+          return;
+        }
         const long long parent = run.parentPosition[t];
         if (!inBlock(parent, blockSize)) return;
         fetchLine(data + parent);
@@ -542,6 +594,7 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
       run.prefixPosition.assign(static_cast<size_t>(run.n), -1);
       run.prefixRecord.assign(static_cast<size_t>(run.n), nullptr);
       run.parentPosition.assign(static_cast<size_t>(run.n), -1);
+      if (!run.plain) run.moved.reserve();  // without it (no memory), moved elements are found the long way
     } catch (...) {
       allocated = false;
     }
