@@ -7,10 +7,11 @@
 // the last item, so a write costs the same at every length. A recorded position is trusted only
 // while the block still holds the prefix's element record there (field moves shift elements to
 // other positions; records never move while allocated). After a move the element is looked up
-// in the field of its recorded parent, and only when the parent has moved as well is the phrase
-// walked from the root. A phrase that is stored already is written where its existence test
-// reached it. Either way the writes and field moves are exactly those of walking every phrase
-// from the root, so counters and block layout do not depend on the shortcut.
+// in the field of its recorded parent (or where the same moved element was found for an earlier
+// start of the pass: a popular prefix serves many starts), and only when the parent has moved as
+// well is the phrase walked from the root. A phrase that is stored already is counted where its
+// existence test reached it. Either way the writes and field moves are exactly those of walking
+// every phrase from the root, so counters and block layout do not depend on the shortcut.
 //
 // On a large matrix every step of a walk is a load from memory that depends on the one before.
 // The starts of one pass are independent of each other until a write lands, so while one start
