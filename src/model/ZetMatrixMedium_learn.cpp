@@ -186,13 +186,19 @@ namespace zet {
 // entry is a hint only: it counts when the block holds the record at that position.
 class MovedRecords {
  public:
-  // False when there is no memory for it: then nothing is noted and nothing found.
-  bool reserve() {
+  // For a training sequence of n items: a slot per 32 items, at least 1024 and at most 32768
+  // (512 KB; a pass over the whole German corpus text at L 16 finds about 55,000 different records
+  // moved, most of them once). False when there is no memory for it: then nothing is noted and
+  // nothing found.
+  bool reserve(int n) {
+    int bits = kMinSlotBits;
+    while (bits < kMaxSlotBits && (size_t{1} << bits) * 32 < static_cast<size_t>(n)) ++bits;
     try {
-      slots_.assign(kSlots, Slot{});
+      slots_.assign(size_t{1} << bits, Slot{});
     } catch (...) {
       return false;
     }
+    shift_ = 64 - bits;
     return true;
   }
   // The position where record was last found, or -1.
@@ -210,16 +216,14 @@ class MovedRecords {
     const ZetMatrixBaseElement* record = nullptr;
     int position = -1;
   };
-  // 32768 slots (512 KB): a pass over the whole German corpus text at L 16 finds about 55,000
-  // different records moved, most of them once.
-  static constexpr int kSlotBits = 15;
-  static constexpr size_t kSlots = size_t{1} << kSlotBits;
-  static size_t slotOf(const ZetMatrixBaseElement* record) {
+  static constexpr int kMinSlotBits = 10;
+  static constexpr int kMaxSlotBits = 15;
+  size_t slotOf(const ZetMatrixBaseElement* record) const {
     // Records lie 8-byte aligned and close together: a multiplicative hash spreads neighbours.
-    return static_cast<size_t>(((reinterpret_cast<uintptr_t>(record) >> 3) * 0x9E3779B97F4A7C15ull) >>
-                               (64 - kSlotBits));
+    return static_cast<size_t>(((reinterpret_cast<uintptr_t>(record) >> 3) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   std::vector<Slot> slots_;
+  int shift_ = 64;
 };
 
 // The working state of one learning call. Phrases are numbered by length, then start position.
@@ -595,7 +599,7 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
       run.prefixPosition.assign(static_cast<size_t>(run.n), -1);
       run.prefixRecord.assign(static_cast<size_t>(run.n), nullptr);
       run.parentPosition.assign(static_cast<size_t>(run.n), -1);
-      if (!run.plain) run.moved.reserve();  // without it (no memory), moved elements are found the long way
+      if (!run.plain) run.moved.reserve(run.n);  // without it (no memory), moved elements are found the long way
     } catch (...) {
       allocated = false;
     }
