@@ -33,7 +33,10 @@ bool midiFileIsComplete(const char* path) {
   }
   const int announcedTracks = (header[10] << 8) | header[11];
   long long position = 8 + static_cast<long long>(headerLength);
-  int trackChunks = 0;
+  // Chunks of any type count against the announced number: the reader skips chunks that are not
+  // tracks, and a writer that stored one may have counted it. Data is missing only when there are
+  // fewer chunks of any kind than announced.
+  int chunks = 0;
   while (position < size) {
     unsigned char chunk[8];
     if (std::fseek(f, static_cast<long>(position), SEEK_SET) != 0) {
@@ -50,11 +53,11 @@ bool midiFileIsComplete(const char* path) {
       complete = false;
       break;
     }
-    if (std::memcmp(chunk, "MTrk", 4) == 0) ++trackChunks;
+    ++chunks;
     position = end;
   }
   std::fclose(f);
-  return complete && trackChunks >= announcedTracks;
+  return complete && chunks >= announcedTracks;
 }
 
 }  // namespace zet_corpus

@@ -162,6 +162,11 @@ int quantaOf(const _MIDIFILEInStruct* in) {
 }  // namespace
 
 int ZetMidiFile::readEventsFromFileWithPath(ZetMidiTrackList* trackList, const char* path) {
+  return readEventsFromFileWithPath(trackList, path, nullptr);
+}
+
+int ZetMidiFile::readEventsFromFileWithPath(ZetMidiTrackList* trackList, const char* path, ZetMidiReadReport* report) {
+  if (report != nullptr) *report = ZetMidiReadReport{};
   if (trackList == nullptr) return 0;
   FILE* file = path != nullptr ? fopen(path, "rb") : nullptr;
   if (file == nullptr) {
@@ -222,15 +227,22 @@ int ZetMidiFile::readEventsFromFileWithPath(ZetMidiTrackList* trackList, const c
       break;
     }
   }
+  long position = ftell(file);
   if (outcome == 1 && !feof(file) && ferror(file) == 0) {
-    // Reading ended before the end of the file: damage or a chunk that is not a track.
-    long position = ftell(file);
+    // Reading ended before the end of the file: damage the reader could not read past.
     if (position >= 0 && position < in->fileSize) {
       outcome = -1;
       // The reader says why for every stop it detects; this covers any other way to stop early.
       if (!in->stopReported)
         dbPrintf(0, "readEventsFromFileWithPath: reading stopped in track chunk %d at byte offset %ld of %ld\n",
                  in->trackIndex, position, in->fileSize);
+    }
+  }
+  if (report != nullptr) {
+    report->status = outcome;
+    if (outcome == -1) {
+      report->trackChunk = in->stopReported ? in->stopTrackChunk : in->trackChunksBegun;
+      report->byteOffset = in->stopReported ? in->stopOffset : position;
     }
   }
   MIDIFILEEndReading(in);

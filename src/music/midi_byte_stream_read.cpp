@@ -10,13 +10,16 @@
 // bytes of one chunk are never read as events of another. Every byte an event consumes is counted
 // off `chunkLeft`; a read that would cross the chunk's end sets `chunkCut` instead. A chunk ends at
 // its End of Track (bytes after it are skipped) or at its declared end, whichever comes first, and
-// each chunk starts without running status. A chunk that claims more than the file holds is read
-// as far as it goes, up to its End of Track.
+// each chunk starts without running status. A length inside a chunk that runs past the chunk's
+// declared end ends the chunk there, and reading goes on with the next chunk. A chunk that claims
+// more than the file holds is read as far as it goes, up to its End of Track. Chunks of another
+// type than MTrk are skipped by their length; they are not tracks.
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
+#include "music/midi_meta_length.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/midifile.h"
 
@@ -38,6 +41,13 @@ long bytesLeft(const _MIDIFILEInStruct* in) {
 
 long offsetOf(const _MIDIFILEInStruct* in) { return ftell(in->file); }
 
+// Records where reading stops, for a caller that reports it in its own words.
+void recordStop(_MIDIFILEInStruct* in, int trackChunk, long offset) {
+  in->stopReported = 1;
+  in->stopTrackChunk = trackChunk;
+  in->stopOffset = offset;
+}
+
 // Prints one level-0 line saying where and why reading stops; every failure goes through here.
 void fail(_MIDIFILEInStruct* in, const char* what, ...) ZET_PRINTF_FORMAT(2, 3);
 void fail(_MIDIFILEInStruct* in, const char* what, ...) {
@@ -48,7 +58,7 @@ void fail(_MIDIFILEInStruct* in, const char* what, ...) {
   va_end(args);
   dbPrintf(0, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: %s; reading stops\n", in->trackIndex,
            offsetOf(in), reason);
-  in->stopReported = 1;
+  recordStop(in, in->trackChunksBegun, offsetOf(in));
 }
 
 // One byte of the current chunk; EOF at the end of the file, and EOF with `chunkCut` set at the
@@ -119,17 +129,23 @@ bool ensureBuffer(_MIDIFILEInStruct* in, long size) {
   return true;
 }
 
-// A length read from the file must fit into what is left of the file and of the chunk. Past the
-// file's end reading stops; past the chunk's end the event is cut off (`chunkCut`, the chunk ends
-// there).
+// A length read from the file must fit into what is left of the chunk and of the file. Past the
+// chunk's declared end the event is cut off (`chunkCut`): the chunk ends there and the next chunk
+// is read, wherever the length points, since a chunk's declared length is the only boundary a
+// damaged event cannot move. Past the file's end, in a chunk that itself runs past the end of the
+// file, reading stops.
 bool lengthFits(_MIDIFILEInStruct* in, long length, const char* what) {
+  if (length > in->chunkLeft) {
+    dbPrintf(0, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: %s of length %ld runs past the end of "
+             "the chunk\n", in->trackIndex, offsetOf(in), what, length);
+    in->chunkCut = 1;
+    return false;
+  }
   if (length > bytesLeft(in)) {
     fail(in, "%s of length %ld runs past the end of the file", what, length);
     return false;
   }
-  if (length <= in->chunkLeft) return true;
-  in->chunkCut = 1;
-  return false;
+  return true;
 }
 
 // Skips n bytes of the current chunk (n was checked with lengthFits).
@@ -151,22 +167,47 @@ void recomputeQuantaPerTick(_MIDIFILEInStruct* in) {
     in->quantaPerTick = 60000000.0 / in->tempo / (static_cast<double>(in->quantumSize) * in->division);
 }
 
-// The internal "next track header" step: exactly "MTrk" and a 4-byte length. The clean end of
-// the file is no failure; any other bytes there are reported.
+// A chunk type is four printable ASCII characters.
+bool isChunkType(const unsigned char* tag) {
+  for (int i = 0; i < 4; i++) {
+    if (tag[i] < 0x20 || tag[i] > 0x7E) return false;
+  }
+  return true;
+}
+
+// The internal "next track header" step: exactly "MTrk" and a 4-byte length. Chunks of other types
+// before it are skipped by their length, as a reader must to stay open to chunk types it does not
+// know; bytes that are no chunk header (or a chunk whose length runs past the end of the file)
+// end the reading with a message. The clean end of the file is no failure.
 bool readTrackHeader(_MIDIFILEInStruct* in) {
-  const long offset = offsetOf(in);
-  unsigned char tag[4];
-  const size_t got = fread(tag, 1, 4, in->file);
   unsigned long length = 0;
-  if (got == 0 && feof(in->file)) return false;
-  if (got != 4 || memcmp(tag, "MTrk", 4) != 0 || !readBigEndian(in->file, 4, &length)) {
+  for (;;) {
+    const long offset = offsetOf(in);
+    unsigned char tag[4];
+    const size_t got = fread(tag, 1, 4, in->file);
+    if (got == 0 && feof(in->file)) return false;
+    const bool whole = got == 4 && readBigEndian(in->file, 4, &length);
+    if (whole && memcmp(tag, "MTrk", 4) == 0) break;
+    if (whole && isChunkType(tag) && in->fileSize >= 0 && static_cast<long long>(length) <= bytesLeft(in) &&
+        fseek(in->file, static_cast<long>(length), SEEK_CUR) == 0) {
+      dbPrintf(1, "MIDIFILEReadEvent: byte offset %ld: chunk \"%.4s\" of %lu bytes is no track chunk; skipped\n",
+               offset, reinterpret_cast<const char*>(tag), length);
+      continue;
+    }
     char shown[24] = "";
     for (size_t i = 0; i < got; i++) snprintf(shown + 3 * i, sizeof shown - 3 * i, " %02X", tag[i]);
     dbPrintf(0, "MIDIFILEReadEvent: after track chunk %d, byte offset %ld: no track chunk header (bytes%s%s); "
              "reading stops\n", in->trackIndex, offset, got > 0 ? shown : " none", got == 4 ? "" : ", file ends");
-    in->stopReported = 1;
+    recordStop(in, in->trackChunksBegun + 1, offset);
+    // Bytes that are no chunk header stay unread after their first four: the caller sees from the
+    // file position that the file was not read to its end (a length read above may have reached it).
+    if (got == 4 && memcmp(tag, "MTrk", 4) != 0) {
+      clearerr(in->file);
+      if (fseek(in->file, offset + 4, SEEK_SET) != 0) return false;
+    }
     return false;
   }
+  in->trackChunksBegun++;
   in->trackIndex++;
   in->tickTime = 0;
   in->runningStatus = 0;  // running status never carries over from the previous chunk
@@ -236,6 +277,31 @@ bool readBytes(_MIDIFILEInStruct* in, unsigned char* to, long n) {
 
 bool readBlock(_MIDIFILEInStruct* in, int offset, long n) { return readBytes(in, in->read->data + offset, n); }
 
+// The payload length of a meta event of a fixed-size kind: the declared one, or the standard size
+// where the declared length would swallow the next event (the rule is in midi_meta_length.cpp).
+// Only looks ahead, the file position stays where it was.
+int fixedPayloadLength(_MIDIFILEInStruct* in, int type, int declared) {
+  const int standard = zet_music::metaStandardSize(type);
+  if (standard < 0 || declared < standard + 2) return declared;
+  unsigned char ahead[32];
+  long want = zet_music::metaLookAhead(type);
+  if (want > static_cast<long>(sizeof ahead)) want = static_cast<long>(sizeof ahead);
+  if (want > in->chunkLeft) want = in->chunkLeft;
+  if (want > bytesLeft(in)) want = bytesLeft(in);
+  const long mark = ftell(in->file);
+  if (mark < 0 || want <= 0) return declared;
+  const size_t got = fread(ahead, 1, static_cast<size_t>(want), in->file);
+  if (fseek(in->file, mark, SEEK_SET) != 0) {
+    fail(in, "cannot return after looking ahead");
+    return -1;
+  }
+  const int length = zet_music::metaPayloadLength(type, declared, ahead, static_cast<int>(got));
+  if (length != declared)
+    dbPrintf(1, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: meta event 0x%02X declares %d bytes, but an "
+             "event starts after its %d; read as %d bytes\n", in->trackIndex, mark, type, declared, length, length);
+  return length;
+}
+
 int readMetaEvent(_MIDIFILEInStruct* in, int time) {
   _MIDIFILEReadStruct* r = in->read;
   r->isMeta = 1;
@@ -244,6 +310,8 @@ int readMetaEvent(_MIDIFILEInStruct* in, int time) {
   if (type == EOF) return 0;
   int length = 0;
   if (!readRequiredVlq(in, "meta event length", &length)) return 0;
+  length = fixedPayloadLength(in, type, length);
+  if (length < 0) return 0;
   if (!lengthFits(in, length, "meta event")) return 0;
   if (!ensureBuffer(in, static_cast<long>(length) + 2)) return 0;
   unsigned char* d = r->data;
@@ -301,19 +369,28 @@ int readMetaEvent(_MIDIFILEInStruct* in, int time) {
   return 1;
 }
 
-// A system exclusive message from its first packet on. Packets without a closing 0xF7 are
-// continued by the following 0xF7 packets; the message reports the time of its first packet.
-int readSysExcl(_MIDIFILEInStruct* in, int time) {
+// A packet: a length and that many bytes, reported after `status` (0xF0 or 0xF7). `what` names the
+// packet, `lengthWhat` its length field.
+int readPacket(_MIDIFILEInStruct* in, int time, unsigned char status, const char* what, const char* lengthWhat) {
   _MIDIFILEReadStruct* r = in->read;
   r->isMeta = 0;
   r->time = time;
   int length = 0;
-  if (!readRequiredVlq(in, "system exclusive length", &length)) return 0;
-  if (!lengthFits(in, length, "system exclusive message")) return 0;
+  if (!readRequiredVlq(in, lengthWhat, &length)) return 0;
+  if (!lengthFits(in, length, what)) return 0;
   if (!ensureBuffer(in, static_cast<long>(length) + 2)) return 0;
-  r->data[0] = 0xF0;
+  r->data[0] = status;
   if (!readBlock(in, 1, length)) return 0;
   r->count = length + 1;
+  return 1;
+}
+
+// A system exclusive message from its first packet on. Packets without a closing 0xF7 are
+// continued by the following 0xF7 packets; the message reports the time of its first packet.
+int readSysExcl(_MIDIFILEInStruct* in, int time) {
+  _MIDIFILEReadStruct* r = in->read;
+  if (!readPacket(in, time, 0xF0, "system exclusive message", "system exclusive length")) return 0;
+  int length = 0;
   while (r->data[r->count - 1] != 0xF7) {
     // A continuation is a delta, 0xF7 and a length. Anything else means the message ended
     // unterminated: the bytes go back to the file and are read as the next event.
@@ -339,6 +416,7 @@ int readSysExcl(_MIDIFILEInStruct* in, int time) {
   return 1;
 }
 
+// Bytes of a message with this status, the status included (0xF2 song position has 3).
 int channelMessageLength(unsigned char status) {
   if (status >= 0xC0 && status <= 0xDF) return 2;
   if (status >= 0xF6) return 1;
@@ -459,13 +537,18 @@ int readEventInChunk(_MIDIFILEInStruct* in) {
   if (status == EOF) return 0;
   if (status == 0xFF) return readMetaEvent(in, time);
   if (status == 0xF0) return readSysExcl(in, time);
+  // An 0xF7 here continues no open system exclusive message (readSysExcl takes those): it is an
+  // escape, a length and bytes sent as they are. Reported as 0xF7 and its bytes.
+  if (status == 0xF7) return readPacket(in, time, 0xF7, "escape packet", "escape length");
 
   _MIDIFILEReadStruct* r = in->read;
   r->isMeta = 0;
   r->time = time;
-  if ((status >= 0xF2 && status <= 0xF7) || (status >= 0xF9 && status <= 0xFE)) {
-    // System messages without a defined length in a file: the status alone is reported so that
-    // the caller sees what it was (never the bytes of the previous event).
+  if ((status >= 0xF4 && status <= 0xF6) || (status >= 0xF9 && status <= 0xFE)) {
+    // System messages without data bytes: the status alone is reported so that the caller sees
+    // what it was (never the bytes of the previous event). System common messages with data
+    // (0xF1 time code, 0xF2 song position, 0xF3 song select) take their data bytes below, so that
+    // these are not read as delta times.
     r->data[0] = static_cast<unsigned char>(status);
     r->count = 1;
     return 1;

@@ -398,14 +398,15 @@ TEST(MidiFileRead, ChunksWithBytesAfterEndOfTrackOrWithoutItKeepEveryTrack) {
 }
 
 TEST(MidiFileRead, EveryEarlyStopSaysWhereAndWhy) {
-  // Bytes after the last chunk that are not a chunk header: -1, with chunk and offset named.
+  // Bytes after the last chunk that are not a chunk header (no chunk type of four printable
+  // characters; a chunk of another type is skipped): -1, with chunk and offset named.
   Bytes trailing = smf(1, 96, {{0x00, 0xFF, 0x2F, 0x00}, {0x00, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00}});
-  trailing.insert(trailing.end(), {'J', 'u', 'n', 'k', 0, 0, 0, 0});
+  trailing.insert(trailing.end(), {0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0});
   ListHolder list;
   CapturedOutput out(0);
   EXPECT_EQ(readBytes(list.list, trailing), -1);
   std::string text = out.take();
-  EXPECT_NE(text.find("after track chunk 1, byte offset 42: no track chunk header (bytes 4A 75 6E 6B)"),
+  EXPECT_NE(text.find("after track chunk 1, byte offset 42: no track chunk header (bytes 01 02 03 04)"),
             std::string::npos)
       << text;
   EXPECT_EQ(rowsOf(list->getMidiEventTrackAtIndex(1)), (std::vector<EventRow>{{0, -1, 0x90, 60, 100}}));

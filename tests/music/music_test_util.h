@@ -63,4 +63,15 @@ inline std::vector<unsigned char> smf(int format, int division, const std::vecto
   return b;
 }
 
+// One chunk of any type: its four-character type, the length of `data`, and `data`.
+inline std::vector<unsigned char> chunk(const char* type, const std::vector<unsigned char>& data) {
+  const size_t n = data.size();
+  std::vector<unsigned char> b = {static_cast<unsigned char>(type[0]), static_cast<unsigned char>(type[1]),
+                                  static_cast<unsigned char>(type[2]), static_cast<unsigned char>(type[3]),
+                                  static_cast<unsigned char>(n >> 24), static_cast<unsigned char>(n >> 16),
+                                  static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n)};
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
 }  // namespace music_test

@@ -13,6 +13,14 @@
 inline constexpr int kZetQuantaPerQuarter = 3072;
 inline constexpr int kZetQuantaPerWholeNote = 12288;
 
+// How reading a file ended, for a host that tells its user where a file is damaged.
+struct ZetMidiReadReport {
+  int status = 0;        // what readEventsFromFileWithPath returns: 1, 0 or -1
+  int trackChunk = 0;    // status -1: the track chunk (1-based, "MTrk" chunks only) in which reading
+                         // stopped, or in place of which when its header is damaged; 0 otherwise
+  long byteOffset = -1;  // status -1: the file offset where reading stopped; -1 otherwise
+};
+
 class ZET_EXPORT ZetMidiFile {
  public:
   virtual ~ZetMidiFile();
@@ -21,6 +29,8 @@ class ZET_EXPORT ZetMidiFile {
   // Returns 1 when the file was read to its end, 0 when it could not be opened or is not a MIDI
   // file, -1 when reading stopped at damage (the events before it stay in the list).
   static int readEventsFromFileWithPath(ZetMidiTrackList* trackList, const char* path);
+  // The same, and where reading stopped into *report (when not null). Returns report->status.
+  static int readEventsFromFileWithPath(ZetMidiTrackList* trackList, const char* path, ZetMidiReadReport* report);
   // Writes the event tracks as a format 1 file, division 3072. Returns 1, or 0 on failure.
   static int writeEventsToFileWithPath(const ZetMidiTrackList* trackList, const char* path);
   // The same into an open stream (flushed, not closed); name only appears in messages.

@@ -10,9 +10,12 @@
 // An End of Track meta event already moves into the next chunk; bytes after it up to the chunk's
 // declared end are skipped. A chunk that reaches its declared end without End of Track is taken as
 // ended there (a message says so) and reports the move into the next chunk like End of Track.
-// Every chunk starts without running status. Reading ends at the end of the file, at the first
-// bytes that are not an "MTrk" chunk header, or at the first malformed element (a level-0 message
-// says which, with the chunk and the byte offset), so the caller always keeps what was read before.
+// Every chunk starts without running status. A chunk of another type (four printable characters
+// and a length within the file) is skipped by its length. An event whose length runs past its
+// chunk's declared end ends that chunk there. Reading ends at the end of the file, at the first
+// bytes that are neither a chunk header nor the end, or at the first malformed element (a level-0
+// message says which, with the chunk and the byte offset, also kept in stopTrackChunk and
+// stopOffset), so the caller always keeps what was read before.
 //
 // Writing: MIDIFILEBeginWriting (writes the header, opens the first track), any number of Write and
 // MIDIFILEBeginWritingTrack calls, MIDIFILEEndWriting (closes the open track, patches the track
@@ -57,6 +60,10 @@ struct _MIDIFILEInStruct {
                                // claims more than the file holds and is read to End of Track)
   int chunkCut;                // 1 when a read stopped at the chunk's declared end
   int stopReported;            // 1 once a message said why reading stops
+  int trackChunksBegun;        // MTrk chunks whose header has been read (foreign chunks not counted)
+  int stopTrackChunk;          // with stopReported: the MTrk chunk (1-based) in which, or in place of
+                               // which, reading stopped
+  long stopOffset;             // with stopReported: the file offset where reading stopped
 };
 
 // Writing state.
