@@ -116,7 +116,7 @@ ZetMatrixBase::NearbySearch ZetMatrixBase::findNearbyOffset(int memorySearchMeth
   long long tried = 0;
   while (true) {
     if (++tried > nearbyCandidates && move.lowest <= getMaximalStack() && move.highest < getMatrixBlockSize() &&
-        getMaximalStack() + 1LL - move.lowest + move.highest < kZetMaximalBlockSize)
+        getMaximalStack() + 1LL - move.lowest + move.highest < _blockSizeLimit)
       return NearbySearch::kCrowded;
     if (leftLimit && rightLimit) {
       if (!expandMatrixBlock(0)) {
@@ -509,14 +509,14 @@ int ZetMatrixBase::findIndexOfNearestFreeElement_OLD(int start) {
 int ZetMatrixBase::expandMatrixBlock(int requested) {
   if (_matrixFileHeader == nullptr || _matrixData == nullptr) return 0;
   const int oldSize = getMatrixBlockSize();
-  if (oldSize > kZetMaximalBlockSize - 1) {
+  if (oldSize > _blockSizeLimit - 1) {
     dbPrintf(0, "error from expandMatrixBlock: Reallocation of _matrixData failed _matrixBlockSize too large: %ld!",
              static_cast<long>(oldSize));
     return 0;
   }
   long long newSize = static_cast<long long>(static_cast<double>(requested > 0 ? requested : oldSize) * kZetGrowthFactor);
-  if (newSize > kZetMaximalBlockSize - 1) {
-    newSize = kZetMaximalBlockSize;
+  if (newSize > _blockSizeLimit - 1) {
+    newSize = _blockSizeLimit;
     dbPrintf(0, "warning from expandMatrixBlock: Reallocation: blocksize reduced: %ld", static_cast<long>(newSize));
   }
   if (newSize <= oldSize) return 1;
@@ -539,10 +539,16 @@ int ZetMatrixBase::expandMatrixBlock(int requested) {
   return 1;
 }
 
+int ZetMatrixBase::setBlockSizeLimit(int limit) {
+  if (limit < 1 || limit > kZetMaximalBlockSize || limit < getMatrixBlockSize()) return 0;
+  _blockSizeLimit = limit;
+  return 1;
+}
+
 int ZetMatrixBase::setInitialMatrixBlocksize(int size) {
   if (_matrixFileHeader == nullptr) return 0;
   const int oldSize = getMatrixBlockSize();
-  if (size <= 0 || size > kZetMaximalBlockSize) {
+  if (size <= 0 || size > _blockSizeLimit) {
     dbPrintf(0, "setInitialMatrixBlocksize: illegal block size %d\n", size);
     return 0;
   }

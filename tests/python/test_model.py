@@ -72,6 +72,13 @@ def test_learning_lists_refused_files_and_strict_raises_naming_the_file(tmp_path
         summary = model.learn(folder)
         assert summary["learned"] == 1
         assert summary["refused"] == [(str(folder / "not-midi.mid"), "not a Standard MIDI file")]
+        rows = {row["file"]: row for row in summary["files"]}
+        learned = rows[str(folder / "boys.mid")]
+        assert learned["status"] == "learned" and "reason" not in learned
+        assert learned["tracks"] >= 1 and learned["notes"] == summary["items"]
+        assert rows[str(folder / "not-midi.mid")] == {
+            "file": str(folder / "not-midi.mid"), "kind": "midi", "status": "refused",
+            "reason": "not a Standard MIDI file", "tracks": 0, "notes": 0}
         with pytest.raises(OSError, match="not-midi.mid: not a Standard MIDI file"):
             model.learn(folder / "not-midi.mid", strict=True)
 

@@ -1,6 +1,6 @@
 // Learning training files into a model, one file at a time, as the tool and the Python package do:
-// MIDI and kern files by the library's music ingestion (the submatrix chosen by meter, texture,
-// style and sound family), text files into the text submatrix of the model's language.
+// MIDI and kern files piece by piece into the submatrices of their meter, texture, style and sound
+// family (music_learning.h), text files into the text submatrix of the model's language.
 #pragma once
 
 #include <string>
@@ -11,31 +11,39 @@
 #include "corpus_files.h"
 #include "global_parameters.h"
 #include "model_file.h"
+#include "music_learning.h"
 
 namespace zet_tool {
 
-// A new model gets this many submatrices, and text is learned with phrases of this many bytes
-// unless a maximal length is given.
-constexpr int kSubmatricesOfNewModel = 32;
+// A new model gets this many submatrices unless told otherwise: a music collection makes one per
+// meter, texture and sound family met, and an unused one costs a few hundred bytes.
+constexpr int kSubmatricesOfNewModel = 1024;
+constexpr int kFewestSubmatrices = 4;  // what every new matrix has
+constexpr int kMostSubmatrices = 65536;
 constexpr int kDefaultTextPhraseLength = 64;
 
 // A new, empty model ready for learning: the music profile (note, duration, meter) as the
 // global parameters new submatrices are created from.
-Model createLearningModel(Level level);
+Model createLearningModel(Level level, int submatrices = kSubmatricesOfNewModel);
 
 // Applies what a learning run sets on a model (new or loaded): the maximal phrase length when it
 // is above 0, then every setting in order.
 void configureLearning(ZetMatrixMedium* matrix, int maxLength, const std::vector<ParameterSetting>& settings);
 
-struct LearnOutcome {
-  long long items = 0;   // notes or bytes learned
-  std::string refusal;   // empty when learned; else why the file was refused
-};
+// Learns files into one model, keeping what carries from file to file (a model found full).
+// maxLength 0 means the default text phrase length.
+class CorpusLearner {
+ public:
+  CorpusLearner(Model& model, int maxLength) : _model(model), _music(model), _maxLength(maxLength) {}
+  // Throws ModelDamaged when a file failed part-way and could not be undone.
+  LearnOutcome learn(const CorpusFile& file);
+  MusicLearner& music() { return _music; }
 
-// Learns one file of a known kind (not kUnknown). A refused file leaves no counters behind only
-// where the library guarantees it (a file that cannot be read at all); maxLength 0 means the
-// default text phrase length.
-LearnOutcome learnCorpusFile(ZetMatrixMedium* matrix, const CorpusFile& file, int maxLength);
+ private:
+  Model& _model;
+  MusicLearner _music;
+  int _maxLength;
+};
 
 // "notes", "bytes" or "notes and bytes": what the items of these files are.
 const char* itemUnit(const std::vector<CorpusFile>& files);

@@ -1,5 +1,7 @@
 #include "model_file.h"
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <vector>
 
@@ -18,6 +20,14 @@ std::vector<char> writable(const std::string& text) { return std::vector<char>(t
 const char* levelName(Level level) { return level == Level::kFull ? "full" : "medium"; }
 
 void silenceLibrary() {
+  // ZETMATRIX_LIBRARY_MESSAGES=LEVEL lets the library's own messages (up to that level) through to
+  // standard error, for finding out why a file was refused in the library's words.
+  static const char* const level = std::getenv("ZETMATRIX_LIBRARY_MESSAGES");
+  if (level != nullptr && *level != '\0') {
+    zetSetGlobalDebugOutputDevice(1);
+    zetSetGlobalDebugLevel(std::atoi(level));
+    return;
+  }
   zetSetGlobalDebugOutputDevice(0);
   zetSetGlobalDebugLevel(-1);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "corpus_learning.h"
+
 namespace zet_tool {
 
 struct LearnOptions {
@@ -15,7 +17,9 @@ struct LearnOptions {
   std::string level = "medium";
   int maxLength = 0;  // 0: the profile's
   std::vector<std::string> settings;
+  int submatrices = kSubmatricesOfNewModel;  // of a new model
   bool quiet = false;
+  bool json = false;
 };
 void runLearn(const LearnOptions& options, std::ostream& out);
 

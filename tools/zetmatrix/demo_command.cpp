@@ -45,16 +45,17 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
   }
 
   Model model = createLearningModel(Level::kMedium);
-  ZetMatrixMedium* m = model.matrix();
   int tunes = 0;
   long long notes = 0;
+  CorpusLearner learner(model, 0);
   for (const CorpusFile& f : collectCorpusFiles({data + "/tunes"}, FileKind::kMidi)) {
-    const LearnOutcome outcome = learnCorpusFile(m, f, 0);
-    if (outcome.refusal.empty()) {
+    const LearnOutcome outcome = learner.learn(f);
+    if (outcome.status != LearnStatus::kRefused) {
       ++tunes;
       notes += outcome.items;
     }
   }
+  ZetMatrixMedium* m = model.matrix();
   m->setGlobalLanguage(kEnglish);
   long long textBytes = 0;
   for (const CorpusFile& f : collectCorpusFiles({data + "/text"}, FileKind::kText)) {

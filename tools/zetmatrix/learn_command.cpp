@@ -2,7 +2,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <ostream>
 
 #include <zetmatrix/zetmatrix.h>
@@ -11,6 +10,7 @@
 #include "corpus_files.h"
 #include "corpus_learning.h"
 #include "global_parameters.h"
+#include "learn_report.h"
 #include "model_file.h"
 #include "progress_bar.h"
 #include "submatrices.h"
@@ -18,6 +18,29 @@
 #include "tool_error.h"
 
 namespace zet_tool {
+namespace {
+
+void printSummary(const LearnReport& report, const std::string& model, Level level, const char* unit,
+                  std::ostream& out) {
+  const int learned = report.count(LearnStatus::kLearned) + report.count(LearnStatus::kPartly);
+  char line[320];
+  std::snprintf(line, sizeof line, "learned %d file%s (%lld %s) into %s (%s level)\n", learned, learned == 1 ? "" : "s",
+                report.items(), unit, model.c_str(), levelName(level));
+  out << line;
+  if (report.count(LearnStatus::kPartly) > 0)
+    out << "  " << report.count(LearnStatus::kPartly) << " of them in part (see --json for the reasons)\n";
+  if (report.assumedFourFour() > 0) out << "  " << report.assumedFourFour() << " without a time signature, learned as 4/4\n";
+  if (report.meterChanges() > 0)
+    out << "  " << report.meterChanges() << " with changes of meter, learned stretch by stretch ("
+        << report.shortStretches() << " stretches shorter than two bars left out)\n";
+  const int refused = report.count(LearnStatus::kRefused);
+  if (refused > 0) {
+    out << "refused " << refused << " file" << (refused == 1 ? "" : "s") << ":\n";
+    for (const auto& [reason, count] : report.refusalsByReason()) out << "  " << count << " x " << reason << "\n";
+  }
+}
+
+}  // namespace
 
 void runLearn(const LearnOptions& options, std::ostream& out) {
   const FileKind forced = parseKind(options.kind);
@@ -25,6 +48,9 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
     throw UsageError("--level: unknown level '" + options.level + "' (medium or full)");
   if (options.maxLength < 0 || options.maxLength > 4096)
     throw UsageError("--max-length: " + std::to_string(options.maxLength) + " is outside 1 ... 4096");
+  if (options.submatrices < kFewestSubmatrices || options.submatrices > kMostSubmatrices)
+    throw UsageError("--submatrices: " + std::to_string(options.submatrices) + " is outside " +
+                     std::to_string(kFewestSubmatrices) + " ... " + std::to_string(kMostSubmatrices));
   std::vector<ParameterSetting> settings;
   for (const std::string& s : options.settings) settings.push_back(parseParameterSetting(s));
   const std::vector<CorpusFile> files = collectCorpusFiles(options.paths, forced);
@@ -34,54 +60,64 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   std::error_code error;
   const bool existing = std::filesystem::exists(options.model, error);
   Model model = existing ? Model::load(options.model)
-                         : createLearningModel(options.level == "full" ? Level::kFull : Level::kMedium);
-  ZetMatrixMedium* m = model.matrix();
-  configureLearning(m, options.maxLength, settings);
+                         : createLearningModel(options.level == "full" ? Level::kFull : Level::kMedium,
+                                               options.submatrices);
+  configureLearning(model.matrix(), options.maxLength, settings);
 
   long long totalBytes = 0;
   for (const CorpusFile& f : files) totalBytes += static_cast<long long>(std::filesystem::file_size(f.path, error));
   const char* unit = itemUnit(files);
 
-  int learned = 0;
-  long long items = 0;
-  std::map<std::string, int> refusals;  // "kind: reason" -> files
+  LearnReport report;
   {
     ProgressBar bar(!options.quiet, static_cast<int>(files.size()), totalBytes, unit);
+    CorpusLearner learner(model, options.maxLength);
     for (const CorpusFile& f : files) {
       bar.beginFile(static_cast<long long>(std::filesystem::file_size(f.path, error)));
-      const LearnOutcome outcome = learnCorpusFile(m, f, options.maxLength);
-      bar.endFile(outcome.items);
-      if (outcome.refusal.empty()) {
-        ++learned;
-        items += outcome.items;
-        continue;
-      }
-      if (f.named) {
+      LearnOutcome outcome;
+      try {
+        outcome = learner.learn(f);
+      } catch (const ModelDamaged& e) {
         bar.finish();
-        throw ToolError(f.path + ": " + outcome.refusal + " (" + kindName(f.kind) + "); " + options.model +
+        throw ToolError(std::string(e.what()) + "; " + options.model + (existing ? " is unchanged" : " was not written"));
+      }
+      bar.endFile(outcome.items);
+      report.add(f, outcome);
+      if (outcome.status == LearnStatus::kRefused && f.named) {
+        bar.finish();
+        throw ToolError(f.path + ": " + outcome.reason + " (" + kindName(f.kind) + "); " + options.model +
                         (existing ? " is unchanged" : " was not written"));
       }
-      ++refusals[std::string(kindName(f.kind)) + ": " + outcome.refusal];
     }
     bar.finish();
   }
-  if (learned == 0) throw ToolError(options.model + ": nothing learned, every file was refused");
+  if (report.count(LearnStatus::kRefused) == static_cast<int>(files.size())) {
+    if (options.json) out << report.json().dump(2) << "\n";
+    throw ToolError(options.model + ": nothing learned, every file was refused");
+  }
   model.save(options.model);
 
+  ZetMatrixMedium* m = model.matrix();
   long long elements = 0;
   const std::vector<int> ids = occupiedSubmatrices(m);
   for (int id : ids) elements += m->getMatrixMediumInfo(id)->getNumberOfWriteElements();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  int refused = 0;
-  for (const auto& [reason, count] : refusals) refused += count;
-  char line[256];
-  std::snprintf(line, sizeof line, "learned %d file%s (%lld %s) into %s (%s level)\n", learned, learned == 1 ? "" : "s",
-                items, unit, options.model.c_str(), levelName(model.level()));
-  out << line;
-  if (refused > 0) {
-    out << "refused " << refused << " file" << (refused == 1 ? "" : "s") << ":\n";
-    for (const auto& [reason, count] : refusals) out << "  " << count << " x " << reason << "\n";
+  if (options.json) {
+    nlohmann::json json = report.json();
+    json["model"] = options.model;
+    json["level"] = levelName(model.level());
+    json["unit"] = unit;
+    json["items"] = report.items();
+    json["submatrices"] = ids.size();
+    json["maxSubmatrices"] = m->getMaxNumberOfMatrices();
+    json["elements"] = elements;
+    json["memoryBytes"] = m->getReservedMemory();
+    json["seconds"] = seconds;
+    out << json.dump(2) << "\n";
+    return;
   }
+  printSummary(report, options.model, model.level(), unit, out);
+  char line[256];
   std::snprintf(line, sizeof line, "%zu submatrices, %lld elements, %.1f MB of memory, %.2f seconds\n", ids.size(),
                 elements, static_cast<double>(m->getReservedMemory()) / 1048576.0, seconds);
   out << line;

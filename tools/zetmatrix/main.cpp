@@ -43,7 +43,11 @@ int main(int argc, char** argv) {
   learnCommand->add_option("--level", learn.level, "medium or full (a new model)")->capture_default_str();
   learnCommand->add_option("--max-length", learn.maxLength, "the maximal phrase length L");
   learnCommand->add_option("--set", learn.settings, "NAME=VALUE: a global parameter (" + parameterList() + ")");
+  learnCommand->add_option("--submatrices", learn.submatrices,
+                            "how many submatrices a new model has room for (one per meter, texture and sound family met)")
+      ->capture_default_str();
   learnCommand->add_flag("-q,--quiet", learn.quiet, "no progress bar");
+  learnCommand->add_flag("--json", learn.json, "a JSON summary with a row per file on standard output");
 
   GenerateOptions generate;
   CLI::App* generateCommand = app.add_subcommand("generate", "generate MIDI or text from a model");

@@ -179,6 +179,12 @@ class ZET_EXPORT ZetMatrixBase {
   int expandMatrixBlock(int requested);
   // Sets the block size (allocating the block when there is none). 1 success, 0 failure.
   int setInitialMatrixBlocksize(int size);
+  // The most positions this matrix's block may grow to: kZetMaximalBlockSize unless set lower, so
+  // that a host can see how a full model behaves without filling 2^27 positions. Not stored in
+  // the matrix file. Set: 1 for 1 ... kZetMaximalBlockSize at or above the current block size,
+  // else 0 (unchanged).
+  int getBlockSizeLimit() const { return _blockSizeLimit; }
+  int setBlockSizeLimit(int limit);
 
   // ---- handles and navigation ----
   int getMatrixHandleFromElementVector(int* indexVector, int length);
@@ -340,6 +346,7 @@ class ZET_EXPORT ZetMatrixBase {
   // search skip the dense start of the block; lowered whenever a position is vacated).
   int _lowestFreeCandidate;
   size_t _elementSize;
+  int _blockSizeLimit = kZetMaximalBlockSize;
   std::vector<int> _moveScratch;  // member positions of the field being moved (reused)
   // One bit per block position, set while the position is occupied: the free-position search
   // reads 64 positions per word instead of one pointer each. Kept exact by place() and vacate();

@@ -112,6 +112,8 @@ py::object jsonToPython(const nlohmann::json& value) {
   return py::module_::import("json").attr("loads")(value.dump());
 }
 
+py::list learnRows(const zet_tool::LearnReport& report) { return jsonToPython(report.json()["files"]).cast<py::list>(); }
+
 py::dict scoreDict(const zet_tool::Score& s) {
   py::dict d;
   d["submatrix"] = s.submatrix;
@@ -220,6 +222,7 @@ closed model raises UsageError. Errors are zetmatrix.Error; bad arguments also V
             py::list refused;
             for (const auto& [file, reason] : summary.refused) refused.append(py::make_tuple(file, reason));
             d["refused"] = refused;
+            d["files"] = learnRows(summary.report);
             return d;
           },
           py::arg("paths"), py::arg("kind") = py::none(), py::arg("strict") = false,
@@ -228,8 +231,12 @@ closed model raises UsageError. Errors are zetmatrix.Error; bad arguments also V
 MIDI and kern files go into the submatrix of their meter, texture, style and sound family; text
 files into the text submatrix of the model's language. A file the library refuses (damaged, not of
 its kind) is skipped and listed; with strict=True it raises FileError instead (the files before it
-stay learned). Returns {"learned": files, "items": notes or bytes, "unit": ..., "refused":
-[(file, reason), ...]}.)")
+stay learned). A MIDI or kern file without a time signature is learned as 4/4; a track whose
+meter changes is learned stretch by stretch, each in the submatrix of its meter. Returns
+{"learned": files learned whole or in part, "items": notes or bytes, "unit": ..., "refused":
+[(file, reason), ...], "files": [row, ...]}, a row per file as `zetmatrix learn --json` prints
+it: {"file", "kind", "status" ("learned", "partly" or "refused"), "reason" (unless learned),
+"tracks" and "notes" (music) or "bytes" (text)}.)")
       .def(
           "learn_sequence",
           [](PythonModel& self, const py::object& seq) -> py::object {

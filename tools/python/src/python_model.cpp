@@ -87,20 +87,29 @@ LearnSummary PythonModel::learn(const std::vector<std::string>& paths, const std
   checkKind(chosen);
   if (paths.empty()) throw UsageError("learn: name at least one file or folder");
   std::lock_guard guard(_lock);
-  ZetMatrixMedium* m = open().matrix();
+  open();  // a closed model says so before any file is read
   std::lock_guard library(libraryLock());
   const std::vector<zet_tool::CorpusFile> files = zet_tool::collectCorpusFiles(paths, zet_tool::parseKind(chosen));
   LearnSummary summary;
   summary.unit = zet_tool::itemUnit(files);
+  zet_tool::CorpusLearner learner(open(), _maxLength);
   for (const zet_tool::CorpusFile& f : files) {
-    const zet_tool::LearnOutcome outcome = zet_tool::learnCorpusFile(m, f, _maxLength);
-    if (outcome.refusal.empty()) {
+    zet_tool::LearnOutcome outcome;
+    try {
+      outcome = learner.learn(f);
+    } catch (const zet_tool::ModelDamaged& e) {
+      // The matrix holds part of a file: nothing may use it any more.
+      _model.reset();
+      throw ToolError(std::string(e.what()) + "; the model was closed");
+    }
+    summary.report.add(f, outcome);
+    if (outcome.status != zet_tool::LearnStatus::kRefused) {
       ++summary.learned;
       summary.items += outcome.items;
       continue;
     }
-    if (strict) throw FileError(f.path + ": " + outcome.refusal + " (" + zet_tool::kindName(f.kind) + ")");
-    summary.refused.emplace_back(f.path, outcome.refusal);
+    if (strict) throw FileError(f.path + ": " + outcome.reason + " (" + zet_tool::kindName(f.kind) + ")");
+    summary.refused.emplace_back(f.path, outcome.reason);
   }
   return summary;
 }

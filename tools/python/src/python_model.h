@@ -16,6 +16,7 @@
 #include "file_scoring.h"
 #include "generation.h"
 #include "global_parameters.h"
+#include "learn_report.h"
 #include "model_file.h"
 
 namespace zet_python {
@@ -25,6 +26,7 @@ struct LearnSummary {
   long long items = 0;
   std::string unit;
   std::vector<std::pair<std::string, std::string>> refused;  // file, reason
+  zet_tool::LearnReport report;                                // a row per file
 };
 
 class PythonModel {

@@ -1,0 +1,53 @@
+// Learning one music file into a model, whole or not at all.
+//
+// The file is read into pieces first (music_pieces.h); then every piece gets its submatrix: the one
+// whose meter, texture, style and sound family equal the piece's (exactly: a piece of several
+// families does not join a single-family submatrix, so where a piece lands does not depend on the
+// files learned before it), or a free one. Pieces without a submatrix are left out before anything
+// is written. Only then are the pieces learned. A learning run that fails part-way (the model's
+// block is full) is undone from a checkpoint taken before the file whenever the room left could run
+// out; without one the learner stops and the model must not be saved.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "corpus_files.h"
+#include "model_file.h"
+#include "music_pieces.h"
+
+namespace zet_tool {
+
+enum class LearnStatus { kLearned, kPartly, kRefused };
+const char* statusName(LearnStatus status);
+
+struct LearnOutcome {
+  LearnStatus status = LearnStatus::kRefused;
+  std::string reason;           // why the file (kRefused) or some of it (kPartly) was not learned
+  long long items = 0;          // notes or bytes learned
+  int tracks = 0;               // tracks learned, whole or in part (music)
+  bool assumedFourFour = false; // learned as 4/4: the file states no meter
+  int meterChanges = 0;
+  int shortStretches = 0;       // stretches left out for being shorter than two bars
+  bool undone = false;          // refused after its writes began: the model was put back as it was
+};
+
+// A failure that leaves the model in a state that must not be saved.
+class ModelDamaged : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class MusicLearner {
+ public:
+  // Learns into `model` (which a restore may replace: take model.matrix() anew after each file).
+  explicit MusicLearner(Model& model) : _model(model) {}
+
+  LearnOutcome learn(const CorpusFile& file);
+
+ private:
+  Model& _model;
+  bool _full = false;  // a file ran out of room: later files are refused without trying
+};
+
+}  // namespace zet_tool
