@@ -5,7 +5,7 @@
 // BM_ToolLearn starts the real binary, waits for it and times it from the spawn to its exit
 // (reading the files, learning, writing the model, the process's start and end).
 // BM_LibraryLearn, the baseline, learns the same files in the same order with the same settings
-// as the tool does (a new medium model of 32 submatrices with the 3-value MIDI profile, every
+// as the tool does (a new medium model of 1024 submatrices with the 3-value MIDI profile, every
 // text file with the text profile) and writes the model the same way. Both learn with the maximal
 // phrase length 8 (`--max-length 8`): with the default 64 the two texts alone make a model of
 // some 76 million elements and 3.8 GB, minutes per run on this machine.
@@ -28,10 +28,9 @@
 #include <string>
 #include <vector>
 
+#include "common/child_process.h"
 #include "common/ratio_reporter.h"
 #include "zetmatrix/zetmatrix.h"
-
-extern char** environ;
 
 namespace {
 
@@ -74,7 +73,7 @@ const std::vector<CorpusFile>& corpusFiles() {
   return files;
 }
 
-constexpr int kSubmatrices = 32;  // a new model's submatrices, as the tool makes it
+constexpr int kSubmatrices = 1024;  // a new model's submatrices, as the tool makes it
 constexpr int kPhraseLength = 8;
 
 std::string scratchModel(const char* name) {
@@ -95,22 +94,9 @@ int runToolLearn(const std::string& model, double* cpu) {
   std::vector<std::string> args = {ZET_TOOL_PATH, "learn"};
   args.insert(args.end(), corpusFolders().begin(), corpusFolders().end());
   args.insert(args.end(), {"-o", model, "--max-length", std::to_string(kPhraseLength), "-q"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, ZET_TOOL_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return -1;
-  *cpu += cpuSeconds(usage);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const zet_bench::ChildCost cost = zet_bench::runProgram(args);
+  *cpu += cost.cpuSeconds;
+  return cost.exitCode;
 }
 
 void BM_ToolLearn(benchmark::State& state) {
@@ -205,15 +191,7 @@ BENCHMARK(BM_ToolLearn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The two benchmarks' repetitions interleave unless asked otherwise, so that a change in the
-  // machine's load falls on both alike.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  bool chosen = false;
-  for (int i = 1; i < argc; ++i) chosen = chosen || std::strstr(argv[i], "random_interleaving") != nullptr;
-  if (!chosen) args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
+  zet_bench::initializeInterleaved(argc, argv);
   zet_bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const std::string tool = "BM_ToolLearn/iterations:1/repeats:" + std::to_string(kRepetitions) + "/manual_time";

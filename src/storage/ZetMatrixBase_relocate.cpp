@@ -112,7 +112,14 @@ ZetMatrixBase::NearbySearch ZetMatrixBase::findNearbyOffset(int memorySearchMeth
   bool leftLimit = !leftAllowed, rightLimit = false;
   long long nextLeft = 1, nextRight = 1;
   bool preferLeft = true;
-  const long long nearbyCandidates = 16 + 2LL * numberOfItems;
+  // The fuller the block, the longer the search before a field goes above the maximal stack: a
+  // jump costs nothing while there is room above, but once the stack nears the block's limit every
+  // jump uses up positions that only the slow search for a free window could give back. The budget
+  // grows with the cube of the share of the limit the stack has taken (x513 at a half, x2987 at
+  // nine tenths).
+  const double taken = static_cast<double>(getMaximalStack()) / static_cast<double>(_blockSizeLimit);
+  const long long nearbyCandidates =
+      static_cast<long long>(static_cast<double>(16 + 2LL * numberOfItems) * (1.0 + 4096.0 * taken * taken * taken));
   long long tried = 0;
   while (true) {
     if (++tried > nearbyCandidates && move.lowest <= getMaximalStack() && move.highest < getMatrixBlockSize() &&

@@ -7,6 +7,7 @@ namespace zet_tool {
 Model createLearningModel(Level level, int submatrices) {
   Model model = Model::create(level, submatrices);
   model.matrix()->setGlobalDefaultMatrixPropertiesForMIDIElementsTriple_NDMT();
+  model.matrix()->setGlobalMaxPhraseLengthForUpdateWithSequence(kDefaultMusicPhraseLength);
   return model;
 }
 

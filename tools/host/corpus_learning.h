@@ -21,9 +21,13 @@ constexpr int kSubmatricesOfNewModel = 1024;
 constexpr int kFewestSubmatrices = 4;  // what every new matrix has
 constexpr int kMostSubmatrices = 65536;
 constexpr int kDefaultTextPhraseLength = 64;
+// Music is learned with phrases of at most this many notes unless a maximal length is given: on
+// real collections, longer contexts copy no more of the training music into what is generated,
+// and cost memory and time in proportion (the figures are in the README).
+constexpr int kDefaultMusicPhraseLength = 16;
 
-// A new, empty model ready for learning: the music profile (note, duration, meter) as the
-// global parameters new submatrices are created from.
+// A new, empty model ready for learning: the music profile (note, duration, meter) with phrases
+// of kDefaultMusicPhraseLength as the global parameters new submatrices are created from.
 Model createLearningModel(Level level, int submatrices = kSubmatricesOfNewModel);
 
 // Applies what a learning run sets on a model (new or loaded): the maximal phrase length when it

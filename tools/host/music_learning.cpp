@@ -229,7 +229,7 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
     char text[260];
     std::snprintf(text, sizeof text,
                   "model full: it holds %lld elements in %d submatrices and its block of %lld positions has no room "
-                  "for this file (learn the rest into a second model and merge, or use a smaller --max-length)",
+                  "for this file (learn the rest into a second model, or use a smaller --max-length)",
                   elements, static_cast<int>(occupiedSubmatrices(m).size()), limit);
     return std::string(text);
   };
@@ -243,7 +243,10 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
     return outcome;
   }
   std::unique_ptr<Checkpoint> checkpoint;
-  if (room < kCheckpointMargin * need) checkpoint = std::make_unique<Checkpoint>(_model);
+  // A field spreads over the range of its values: one move above the stack may take as many
+  // positions as the largest value allows, whatever the need.
+  const long long fieldSlack = 2LL * m->getMatrixMediumInfo(0)->getMaximalMatrixIndex();
+  if (room < kCheckpointMargin * need + fieldSlack) checkpoint = std::make_unique<Checkpoint>(_model);
 
   const int rememberedID = m->getCurrentMatrixID();
   for (size_t i = 0; i < reading.pieces.size(); ++i) {

@@ -12,6 +12,7 @@ namespace {
 // aftertouch, pitch wheel and system messages (indexed by (status >> 4) - 8).
 constexpr int kMidiStatusFilter[8] = {0, 0, 1, 1, 0, 1, 1, 1};
 constexpr int kTimeSignatureMeta = 0x58;
+constexpr long long kLongestNote = 16LL * 12288;  // quanta: 16 whole notes
 
 int valuesOf(int preprocessing) {
   switch (preprocessing) {
@@ -336,7 +337,10 @@ MusicReading readKernPieces(ZetMatrixMedium* matrix, const std::string& path) {
 
 std::vector<MusicPiece> fitToIndexRange(const MusicPiece& piece, int maxIndex) {
   // Quantization may move a start or a duration by up to a whole note's grid: keep that far inside.
-  const long long limit = static_cast<long long>(maxIndex) - kQuantaPerWholeNote;
+  // Within the index range, a note held longer than 16 whole notes is one whose note-off never came,
+  // and a rest that long ends the phrase; each such value would spread its field over as many
+  // positions of the block.
+  const long long limit = std::min(static_cast<long long>(maxIndex) - kQuantaPerWholeNote, kLongestNote);
   const long long bar = piece.meter.barQuanta() > 0 ? piece.meter.barQuanta() : kQuantaPerWholeNote;
   std::vector<MusicPiece> parts;
   long long previousStart = 0;

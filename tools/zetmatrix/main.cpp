@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   learnCommand->add_option("-o,--output", learn.model, "the model file")->required();
   learnCommand->add_option("--kind", learn.kind, "midi, kern, text or auto (by suffix)")->capture_default_str();
   learnCommand->add_option("--level", learn.level, "medium or full (a new model)")->capture_default_str();
-  learnCommand->add_option("--max-length", learn.maxLength, "the maximal phrase length L");
+  learnCommand->add_option("--max-length", learn.maxLength,
+                           "the maximal phrase length L (a new model: 16 notes for music, 64 bytes for text)");
   learnCommand->add_option("--set", learn.settings, "NAME=VALUE: a global parameter (" + parameterList() + ")");
   learnCommand->add_option("--submatrices", learn.submatrices,
                             "how many submatrices a new model has room for (one per meter, texture and sound family met)")
