@@ -28,9 +28,9 @@ function(zet_add_benchmark name)
   zet_warnings(${name})
 endfunction()
 
-# zet_add_fuzzer(NAME SOURCE): one libFuzzer target (clang only, ZET_BUILD_FUZZ=ON).
+# zet_add_fuzzer(NAME SOURCE [MORE SOURCES...]): one libFuzzer target (clang only, ZET_BUILD_FUZZ=ON).
 function(zet_add_fuzzer name source)
-  add_executable(${name} ${source})
+  add_executable(${name} ${source} ${ARGN})
   target_link_libraries(${name} PRIVATE zetmatrix_static)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
 endfunction()
