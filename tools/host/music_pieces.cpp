@@ -29,6 +29,16 @@ ItemLayout globalLayout(ZetMatrixMedium* matrix) {
   return {p, valuesOf(p), matrix->getGlobalMatrixType()};
 }
 
+// The model's global settings must describe MIDI items; a setting made by hand may not.
+bool fitsGlobalLayout(ZetMatrixMedium* matrix, const ItemLayout& global, MusicReading& out) {
+  const int coordinates = matrix->getGlobalCoordinateDimension();
+  if (global.values != 0 && coordinates == global.values) return true;
+  out.refusal = "the model's settings describe no MIDI items (PreProcessingType " + std::to_string(global.preprocessing) +
+                " with CoordinateDimension " + std::to_string(coordinates) +
+                "; MIDI takes 1 or 1002 with 2, 1003 with 3, 1004 with 4)";
+  return false;
+}
+
 constexpr ItemLayout kQuadrupleLayout{1004, 4, ZetMatrixTypeMIDIGMQuadruple_NDMTS};
 constexpr ItemLayout kTripleLayout{1003, 3, ZetMatrixTypeMIDITriple_NDMT};
 
@@ -175,11 +185,7 @@ MusicReading readMidiPieces(ZetMatrixMedium* matrix, const std::string& path) {
   out.meterChanges = map.changes();
 
   const ItemLayout global = globalLayout(matrix);
-  if (global.values == 0 || matrix->getGlobalCoordinateDimension() != global.values) {
-    out.refusal = "the model's settings have no MIDI item layout (preprocessing type " +
-                  std::to_string(global.preprocessing) + ")";
-    return out;
-  }
+  if (!fitsGlobalLayout(matrix, global, out)) return out;
   list->updateMIDIObjectTracksFromMIDIEventTracks(kMidiStatusFilter, matrix->getGlobalMidiChannelFilterArray(),
                                                   matrix->getGlobalMidiTrackAnalyze());
   const int tolerance = matrix->getGlobalMidiNoteOnQuantization();
@@ -274,11 +280,7 @@ MusicReading readKernPieces(ZetMatrixMedium* matrix, const std::string& path) {
     return out;
   }
   const ItemLayout global = globalLayout(matrix);
-  if (global.values == 0 || matrix->getGlobalCoordinateDimension() != global.values) {
-    out.refusal = "the model's settings have no MIDI item layout (preprocessing type " +
-                  std::to_string(global.preprocessing) + ")";
-    return out;
-  }
+  if (!fitsGlobalLayout(matrix, global, out)) return out;
   // Distributing the notes moves the first signature to time 0 and puts in 4/4 where there is none.
   const bool stated = !kernSignatures(*list).empty();
   list->distributeNotesToChannelTracks(matrix->getGlobalMidiChannelFilterArray(), "updateMatrixWithKernFile");

@@ -12,6 +12,7 @@
 #include "piano_roll.h"
 #include "submatrices.h"
 #include "text_corpus.h"
+#include "output_paths.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -19,6 +20,10 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
   if (options.count <= 0) throw UsageError("-n: the count must be at least 1");
   if ((options.submatrix >= 0) + !options.meter.empty() + (options.language >= 0) > 1)
     throw UsageError("--submatrix, --meter and --language exclude each other");
+  std::vector<NamedFile> outputs;
+  if (options.output != "-") outputs.push_back({"-o", options.output});
+  if (!options.svg.empty()) outputs.push_back({"--svg", options.svg});
+  requireDistinctOutputs({{"MODEL", options.model}}, outputs);
   Model model = Model::load(options.model);
   ZetMatrixMedium* m = model.matrix();
   const int id = chooseSubmatrix(m, options.model, {options.submatrix, options.meter, options.language});

@@ -15,6 +15,7 @@
 #include "progress_bar.h"
 #include "submatrices.h"
 #include "text_corpus.h"
+#include "output_paths.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -55,6 +56,10 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   for (const std::string& s : options.settings) settings.push_back(parseParameterSetting(s));
   const std::vector<CorpusFile> files = collectCorpusFiles(options.paths, forced);
   requireParentFolder(options.model, "model");
+  // The model is read and written by design (learning adds to it); it is never a training file.
+  for (const CorpusFile& f : files)
+    if (sameFile(f.path, options.model))
+      throw UsageError(f.path + ": is the model file -o " + options.model + "; a model is not a training file");
 
   const auto started = std::chrono::steady_clock::now();
   std::error_code error;

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "model_file.h"
 #include "submatrices.h"
+#include "output_paths.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -28,6 +29,7 @@ void runPrune(const PruneOptions& options, std::ostream& out) {
   if (options.maxLength == 0 && !options.overdetermined)
     throw UsageError("prune: say what to prune (--max-length L and/or --overdetermined)");
   requireParentFolder(options.output, "pruned model");
+  requireDistinctOutputs({{"MODEL", options.model}}, {{"-o", options.output}});
   Model model = Model::load(options.model);
   ZetMatrixMedium* matrix = model.matrix();
   const long long before = elementsOf(matrix);

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "model_file.h"
 #include "submatrices.h"
+#include "output_paths.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -13,6 +14,9 @@ namespace zet_tool {
 void runMerge(const MergeOptions& options, std::ostream& out) {
   if (options.models.size() < 2) throw UsageError("merge: name at least two models");
   requireParentFolder(options.output, "merged model");
+  std::vector<NamedFile> inputs;
+  for (const std::string& model : options.models) inputs.push_back({"MODEL", model});
+  requireDistinctOutputs(inputs, {{"-o", options.output}});
   Model merged = Model::load(options.models.front());
   for (size_t i = 1; i < options.models.size(); ++i) {
     Model other = Model::load(options.models[i]);
