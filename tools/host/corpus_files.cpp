@@ -53,6 +53,9 @@ std::vector<CorpusFile> collectCorpusFiles(const std::vector<std::string>& paths
       std::sort(found.begin(), found.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
       files.insert(files.end(), found.begin(), found.end());
     } else if (std::filesystem::exists(path, error)) {
+      // A device or a pipe may never end (/dev/zero): only regular files are read.
+      if (!std::filesystem::is_regular_file(path, error))
+        throw FileError(path + ": not a regular file (a device, pipe or socket is not read)");
       const FileKind kind = forced != FileKind::kUnknown ? forced : kindOfSuffix(path);
       if (kind == FileKind::kUnknown)
         throw FileError(path + ": unknown kind of file (use --kind, or a .mid, .midi, .krn or .txt name)");

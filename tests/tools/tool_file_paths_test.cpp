@@ -1,12 +1,12 @@
-// No command writes over a file it reads, or writes two outputs to one file: the same file is
-// found by what it is (one inode), not by how its path is spelled.
+// No command writes over a file it reads, or writes two outputs to one file (the same file is
+// found by what it is, one inode, not by how its path is spelled), and none reads a device.
 #include <filesystem>
 
 #include "tool_test_util.h"
 
 using namespace tool_test;
 
-TEST(ToolOutputPaths, AnOutputThatIsAnInputOrAnotherOutputIsRefusedAndNothingChanges) {
+TEST(ToolFilePaths, AnOutputThatIsAnInputOrAnotherOutputIsRefusedAndNothingChanges) {
   TempDir dir;
   const std::string model = dir.file("m.zmx"), other = dir.file("o.zmx");
   ASSERT_EQ(zetmatrix(dir.path(), {"learn", fixture("tune-a.mid"), "-o", model, "-q"}).exitCode, 0);
@@ -40,4 +40,12 @@ TEST(ToolOutputPaths, AnOutputThatIsAnInputOrAnotherOutputIsRefusedAndNothingCha
   // Distinct files are fine.
   const ToolRun fine = zetmatrix(dir.path(), {"generate", model, "-n", "50", "-o", piece, "--svg", dir.file("x.svg")});
   EXPECT_EQ(fine.exitCode, 0) << fine.err;
+}
+
+TEST(ToolFilePaths, ADeviceIsNotReadAsATrainingFile) {
+  TempDir dir;
+  const ToolRun run = zetmatrix(dir.path(), {"learn", "/dev/zero", "--kind", "kern", "-o", dir.file("m.zmx")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zetmatrix: /dev/zero: not a regular file (a device, pipe or socket is not read)\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("m.zmx")));
 }
