@@ -246,6 +246,35 @@ def test_learning_and_generation_release_the_interpreter_lock():
     assert len(inside) > 100, "the main thread ran while the model learned and generated"
 
 
+def test_waiting_for_another_models_learning_leaves_the_interpreter_to_other_threads():
+    text = (DEMO / "text" / "tom-sawyer-chapter-1.txt").read_bytes() * 30
+    learning = zetmatrix.Model(max_length=48)
+    other = zetmatrix.Model()
+    worker = threading.Thread(target=lambda: learning.learn_sequence(text))
+    ticks = []
+
+    def heartbeat():
+        while worker.is_alive():
+            ticks.append(time.perf_counter())
+            time.sleep(0.001)
+
+    worker.start()
+    time.sleep(0.05)  # the learning holds the library now
+    beat = threading.Thread(target=heartbeat)
+    beat.start()
+    asked = time.perf_counter()
+    for call in (other.info, lambda: other.level, lambda: repr(other)):
+        call()
+    answered = time.perf_counter()
+    worker.join()
+    beat.join()
+    learning.close()
+    other.close()
+    assert answered - asked > 0.05, "info() waited for the other model's learning"
+    waiting = [t for t in ticks if asked < t < answered]
+    assert len(waiting) > 10, "the heartbeat went on while info() waited"
+
+
 def test_help_shows_the_docstrings():
     page = pydoc.render_doc(zetmatrix.Model, renderer=pydoc.plaintext)
     for phrase in ["close() it", "learn_sequence", "Learns files and folders", "Generates `count` items",

@@ -348,7 +348,17 @@ as `zetmatrix score --json` reports it. Integers are scored under the integer se
 bytes under the first text submatrix (or `submatrix`): {"submatrix", "items",
 "averageLog2Probability", "perplexity", "log2Probabilities" (a NumPy array, one per item)}.)")
       .def(
-          "info", [](PythonModel& self) { return jsonToPython(self.info()); },
+          "info",
+          [](PythonModel& self) {
+            nlohmann::json report;
+            {
+              // Another model may hold the library while it learns: wait for it without the
+              // interpreter lock, so that the interpreter's other threads go on.
+              py::gil_scoped_release release;
+              report = self.info();
+            }
+            return jsonToPython(report);
+          },
           "The model's level, block, memory and one dict per non-empty submatrix, as `zetmatrix info --json`.")
       .def(
           "phrases",
@@ -389,12 +399,30 @@ items' coordinates from the submatrix's root. Of every submatrix, or of `submatr
           R"(Adds the counters of another model of the same level into this one: submatrices are matched by
 their settings (kind, meter, texture, style, sound family, language), others are carried over.
 Models learned from parts of a corpus merge into the model of the whole.)")
-      .def("close", &PythonModel::close, "Releases the model's memory; the model cannot be used afterwards.")
-      .def_property_readonly("closed", &PythonModel::closed, "True after close().")
-      .def_property_readonly("level", &PythonModel::level, "\"medium\" or \"full\".")
+      .def("close", &PythonModel::close, py::call_guard<py::gil_scoped_release>(),
+           "Releases the model's memory; the model cannot be used afterwards.")
+      .def_property_readonly(
+          "closed",
+          [](PythonModel& self) {
+            py::gil_scoped_release release;
+            return self.closed();
+          },
+          "True after close().")
+      .def_property_readonly(
+          "level",
+          [](PythonModel& self) {
+            py::gil_scoped_release release;
+            return self.level();
+          },
+          "\"medium\" or \"full\".")
       .def("__enter__", [](PythonModel& self) -> PythonModel& { return self; }, py::return_value_policy::reference)
-      .def("__exit__", [](PythonModel& self, const py::args&) { self.close(); })
+      .def("__exit__",
+           [](PythonModel& self, const py::args&) {
+             py::gil_scoped_release release;
+             self.close();
+           })
       .def("__repr__", [](PythonModel& self) {
+        py::gil_scoped_release release;
         if (self.closed()) return std::string("<zetmatrix.Model (closed)>");
         return "<zetmatrix.Model " + self.level() + " level, " + self.source() + ">";
       });
