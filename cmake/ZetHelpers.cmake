@@ -33,6 +33,7 @@ function(zet_add_fuzzer name source)
   add_executable(${name} ${source} ${ARGN})
   target_link_libraries(${name} PRIVATE zetmatrix_static)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
 endfunction()
 
 # Adds every immediate subfolder of the current source dir that has a CMakeLists.txt.

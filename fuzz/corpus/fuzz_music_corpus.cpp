@@ -11,27 +11,11 @@
 #include <cstdio>
 #include <string>
 
+#include "music_fuzz_input.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/model/model.h"
 
 namespace {
-
-void writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  if (size > 0) fwrite(data, 1, size, f);
-  fclose(f);
-}
-
-void prepare(ZetMatrixMedium* m, uint8_t choice) {
-  switch (choice % 4) {
-    case 0: m->setGlobalDefaultMatrixPropertiesForMIDIElementsCDim2NoteNumberAndQuanta(); break;
-    case 1: m->setGlobalDefaultMatrixPropertiesForMIDIElementsCDim2NoteNumberAndModQuanta(); break;
-    case 2: m->setGlobalDefaultMatrixPropertiesForMIDIElementsTriple_NDMT(); break;
-    default: m->setGlobalDefaultMatrixPropertiesForMIDIElementsGMQuadruple_NDMTS(); break;
-  }
-  m->setGlobalMidiTrackAnalyze((choice >> 2) % 3);
-}
 
 void generateFromEverySubmatrix(ZetMatrixMedium* m, const std::string& output) {
   for (int id = 0; id < m->getMaxNumberOfMatrices(); ++id) {
@@ -48,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zetSetGlobalDebugLevel(-1);
   static const std::string base = "/tmp/fuzz_music_corpus_" + std::to_string(getpid());
   const std::string midi = base + ".mid", kern = base + ".krn", output = base + "_out.mid";
-  writeFile(midi, data + 1, size - 1);
-  writeFile(kern, data + 1, size - 1);
+  zet_fuzz::writeFile(midi, data + 1, size - 1);
+  zet_fuzz::writeFile(kern, data + 1, size - 1);
 
   for (int source = 0; source < 2; ++source) {
     ZetMatrixMedium* m = createAndInitMatrixMedium();
     if (m == nullptr) return 0;
-    prepare(m, data[0]);
+    zet_fuzz::chooseMidiProfile(m, data[0]);
     int notes = 0;
     if (source == 0) m->updateMatrixWithMIDIFile(const_cast<char*>(midi.c_str()), &notes);
     else m->updateMatrixWithKERNFile(const_cast<char*>(kern.c_str()), &notes);

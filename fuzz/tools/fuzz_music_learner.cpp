@@ -11,42 +11,22 @@
 #include <cstdio>
 #include <string>
 
+#include "music_fuzz_input.h"
 #include "music_learning.h"
 #include "tool_error.h"
-
-namespace {
-
-void writeFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f == nullptr) return;
-  if (size > 0) fwrite(data, 1, size, f);
-  fclose(f);
-}
-
-void prepare(ZetMatrixMedium* m, uint8_t choice) {
-  switch (choice % 4) {
-    case 0: m->setGlobalDefaultMatrixPropertiesForMIDIElementsCDim2NoteNumberAndQuanta(); break;
-    case 1: m->setGlobalDefaultMatrixPropertiesForMIDIElementsCDim2NoteNumberAndModQuanta(); break;
-    case 2: m->setGlobalDefaultMatrixPropertiesForMIDIElementsTriple_NDMT(); break;
-    default: m->setGlobalDefaultMatrixPropertiesForMIDIElementsGMQuadruple_NDMTS(); break;
-  }
-  m->setGlobalMidiTrackAnalyze((choice >> 2) % 3);
-  m->setGlobalMaxPhraseLengthForUpdateWithSequence(8);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 65536) return 0;
   static const std::string base = "/tmp/fuzz_music_learner_" + std::to_string(getpid());
   const std::string midi = base + ".mid", kern = base + ".krn";
-  writeFile(midi, data + 1, size - 1);
-  writeFile(kern, data + 1, size - 1);
+  zet_fuzz::writeFile(midi, data + 1, size - 1);
+  zet_fuzz::writeFile(kern, data + 1, size - 1);
   for (const zet_tool::CorpusFile& file :
        {zet_tool::CorpusFile{midi, zet_tool::FileKind::kMidi, true}, zet_tool::CorpusFile{kern, zet_tool::FileKind::kKern, true}}) {
     try {
       zet_tool::Model model = zet_tool::Model::create(zet_tool::Level::kMedium, 8);
-      prepare(model.matrix(), data[0]);
+      zet_fuzz::chooseMidiProfile(model.matrix(), data[0]);
+      model.matrix()->setGlobalMaxPhraseLengthForUpdateWithSequence(8);
       zet_tool::MusicLearner learner(model);
       const zet_tool::LearnOutcome outcome = learner.learn(file);
       // A refused file teaches nothing.
