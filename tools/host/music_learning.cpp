@@ -289,11 +289,10 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
       outcome.undone = true;
       return outcome;
     }
-    ++outcome.tracks;  // counted per piece; tracks cut in stretches are counted below
     outcome.items += static_cast<long long>(piece.notes.size());
   }
   m->setCurrentMatrixID(rememberedID);
-  // A track learned in several stretches is one track.
+  // Tracks learned, whole or in stretches (a track of several stretches counts once).
   std::vector<int> learnedTracks;
   for (size_t i = 0; i < reading.pieces.size(); ++i)
     if (plan.submatrix[i] >= 0) learnedTracks.push_back(reading.pieces[i].track);
