@@ -1,6 +1,6 @@
 // Fuzz target: the matrix file reader. Each input is loaded as a matrix file by the basic file
-// factory and into a used medium matrix; what loads is used (reads, a write, update records) and
-// saved and loaded once more. Limits are lowered so that claimed sizes stay small.
+// factory and into a used medium matrix; what loads is self-tested, used (reads, a write, update
+// records) and saved and loaded once more. Limits are lowered so that claimed sizes stay small.
 #include <unistd.h>
 
 #include <cstddef>
@@ -18,6 +18,17 @@
 #endif
 
 namespace {
+
+// The self-tests walk whatever loaded by its records' counts and bounds: they must end and stay
+// inside the block whatever the file said.
+template <class Matrix>
+void selfTest(Matrix* m) {
+  for (int id = 0; id < m->getMaxNumberOfMatrices() && id < 8; ++id) {
+    m->setCurrentMatrixID(id);
+    m->performMatrixLinearTest(nullptr, nullptr, 0);
+    m->performMatrixConsistencyTest(nullptr, nullptr, 0);
+  }
+}
 
 void exercise(ZetMatrixBase* m, const std::string& saved) {
   int vector[3] = {1, -2, 3};
@@ -59,13 +70,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* path = const_cast<char*>(input.c_str());
 
   ZetMatrixBase* base = createAndInitMatrixBaseWithFile(path, -1);
-  if (base != nullptr) exercise(base, saved);
+  if (base != nullptr) {
+    selfTest(base);
+    exercise(base, saved);
+  }
   deleteMatrixBase(base);
 #ifdef FUZZ_MEDIUM
   ZetMatrixMedium* medium = createAndInitMatrixMedium();
   int vector[2] = {4, 4};
   medium->writeMatrixData(vector, 2, 1);
-  if (medium->readAndInitMatrixFromDisk(path, -1) == 1) exercise(medium, saved);
+  if (medium->readAndInitMatrixFromDisk(path, -1) == 1) {
+    selfTest(medium);
+    exercise(medium, saved);
+  }
   deleteMatrixMedium(medium);
 #endif
   zetSetGlobalDebugOutputDevice(0);

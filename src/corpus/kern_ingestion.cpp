@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/internal/input_file.h"
 #include "corpus/music_ingestion.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetKern.h"
@@ -215,7 +216,7 @@ void learnKernTrack(ZetMatrixMedium* matrix, ZetKernObjectTrack* track, int t, K
 
 int learnKernFile(ZetMatrixMedium* matrix, const char* path, int* noteCount, const MusicLevel& level) {
   *noteCount = 0;
-  FILE* probe = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  FILE* probe = zet::openWithoutWaiting(path);
   if (probe == nullptr) {
     dbPrintf(1, "updateMatrixWithKernFile: cannot open %s...\n", path != nullptr ? path : "(null)");
     return 0;

@@ -1,4 +1,5 @@
 // Walks the chunk headers only: 8 bytes per chunk plus a seek, whatever the file's size.
+#include "frame/internal/input_file.h"
 #include "corpus/midi_file_integrity.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@ unsigned long bigEndian32(const unsigned char* b) {
 }  // namespace
 
 bool midiFileIsComplete(const char* path) {
-  FILE* f = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  FILE* f = zet::openWithoutWaiting(path);
   if (f == nullptr) return true;
   bool complete = true;
   long size = -1;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/internal/input_file.h"
 #include "corpus/midi_file_integrity.h"
 #include "corpus/music_ingestion.h"
 #include "zetmatrix/frame/debug.h"
@@ -205,7 +206,7 @@ std::vector<int> midiItems(ZetMatrixMedium* matrix, const ZetMidiObjectTrack* tr
 
 int learnMidiFile(ZetMatrixMedium* matrix, const char* path, int* noteCount, const MusicLevel& level) {
   *noteCount = 0;
-  FILE* probe = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  FILE* probe = zet::openWithoutWaiting(path);
   if (probe == nullptr) {
     dbPrintf(level.full ? 1 : 0, "updateMatrixWithMIDIFile: cannot open %s...\n", path != nullptr ? path : "(null)");
     return 0;

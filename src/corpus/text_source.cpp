@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame/internal/input_file.h"
 #include "corpus/text_learning_internal.h"
 #include "zetmatrix/frame/debug.h"
 
@@ -49,7 +50,7 @@ bool readTextFile(const char* path, int maxBytes, std::vector<int>* items, long 
   auto say = [report](const char* format, auto... values) {
     if (report) dbPrintf(0, format, values...);
   };
-  ClosingFile input{path != nullptr ? fopen(path, "rb") : nullptr};
+  ClosingFile input{zet::openWithoutWaiting(path)};
   if (input.file == nullptr) {
     say("updateMatrixWithANSI: cannot open %s...\n", path ? path : "(null)");
     return false;

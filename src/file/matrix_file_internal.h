@@ -89,8 +89,29 @@ SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrix
 // and all occupiedNonRoots elements above the roots are reached (none left unreachable). Walks
 // iteratively with an explicit stack. Returns true when sound; otherwise writes a short
 // description into problem (size bytes).
+//
+// While it walks, it counts what each submatrix holds (into counts, one entry per root; elements
+// are read at the given level: 0 basic, 1 medium or full), so that the information records can be
+// held against their elements.
+struct SubmatrixCounts {
+  long long elements = 0;       // non-root elements
+  long long writeElements = 0;  // with a write count above 0
+  long long writeCounts = 0;    // the sum of the write counts
+  long long endElements = 0;    // written and without a field below
+  long long startElements = 0;  // with a start counter above 0 (medium and full)
+  int deepest = 0;              // the deepest depth reached (1 for the root's field)
+  std::vector<int> low, high;   // per depth (index depth - 1): the smallest and largest index
+};
 bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int roots, int maxDepth,
-                         long long occupiedNonRoots, char* problem, size_t size);
+                         long long occupiedNonRoots, int level, std::vector<SubmatrixCounts>* counts,
+                         char* problem, size_t size);
+
+// Holds each information record against what its submatrix holds: the counters the records keep
+// (elements written, write counts, end and start elements), the depth and the index
+// bounds per depth, which the self-tests and generation use as loop bounds. Returns true when
+// they agree; otherwise writes which record and field disagree into problem (size bytes).
+bool checkRecordsAgainstBlock(ZetMatrixBaseInfo* const* records, int used, int level,
+                              const std::vector<SubmatrixCounts>& counts, char* problem, size_t size);
 
 // Creates the temporary file that keeps the appended update records of a matrix, opened for
 // update in binary mode, and writes its path into name (size bytes). Null after a message when it

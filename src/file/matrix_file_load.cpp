@@ -238,13 +238,22 @@ bool readElements(FILE* file, int recordLevel, size_t elementSize, zet::ElementP
 }
 
 // Structure check: the staged block is one the engine can walk.
-bool checkStructure(const StagedMatrix& staged, int roots, long long occupiedNonRoots, const char* path) {
-  char problem[160];
-  if (zet_file::checkBlockStructure(staged.block, staged.stack, roots, kZetMaxDim, occupiedNonRoots, problem,
-                                    sizeof problem))
-    return true;
-  dbPrintf(0, "readAndInitMatrixFromDisk: the element block of %s is corrupt: %s\n", path, problem);
-  return false;
+// Structure check: the staged block is one the engine can walk, and the information records
+// agree with the elements of their submatrices.
+bool checkStructure(const StagedMatrix& staged, int roots, long long occupiedNonRoots, int level, const char* path) {
+  char problem[192];
+  std::vector<zet_file::SubmatrixCounts> counts;
+  if (!zet_file::checkBlockStructure(staged.block, staged.stack, roots, kZetMaxDim, occupiedNonRoots, level, &counts,
+                                     problem, sizeof problem)) {
+    dbPrintf(0, "readAndInitMatrixFromDisk: the element block of %s is corrupt: %s\n", path, problem);
+    return false;
+  }
+  if (!zet_file::checkRecordsAgainstBlock(staged.records.data(), static_cast<int>(staged.records.size()), level,
+                                          counts, problem, sizeof problem)) {
+    dbPrintf(0, "readAndInitMatrixFromDisk: the information records of %s are corrupt: %s\n", path, problem);
+    return false;
+  }
+  return true;
 }
 
 // Appended update records: copied into a temporary file that the next save appends again.
@@ -321,7 +330,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
                     &rootsInFile))
     return -1;
   const long long occupiedNonRoots = section.elementCount - rootsInFile;
-  if (!checkStructure(staged, roots, occupiedNonRoots, path)) return -1;
+  if (!checkStructure(staged, roots, occupiedNonRoots, level, path)) return -1;
   const long afterElements = sectionStart + static_cast<long>(section.bytesConsumed);
   if (!keepAppendedRecords(file, scratch.getOffsetToUpdateInfos(), afterElements, staged)) return -1;
   if (!commitStagedLoad(staged, headerBytes, path, level, roots)) return -1;
@@ -342,20 +351,19 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
 bool ZetMatrixBase::commitStagedLoad(zet_file::StagedMatrix& staged, const std::vector<char>& headerBytes, char* path,
                                      int level, int roots) {
   // ---- what the take-over needs, made before anything of the matrix changes ----
-  // Records of submatrices beyond those in the file: kept when the matrix has them, else new.
+  // Records of submatrices beyond those in the file: new and empty. (The matrix's own records of
+  // those submatrices counted elements that go with its old block, so none is kept.)
   const int oldCount = _infoCount;
   for (int k = static_cast<int>(staged.records.size()); k < roots; ++k) {
-    ZetMatrixBaseInfo* record = nullptr;
-    if (k >= oldCount || _matrixInfo == nullptr || _matrixInfo[k] == nullptr) {
-      record = newMatrixInfo();
-      if (record == nullptr || record->initMatrixInfo(k) != 1) {
-        delete record;
-        dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
-        return false;
-      }
-      if (level > 0) dbPrintf(1, "matrix to read contains more submatrices than available, must be expanded\n");
+    ZetMatrixBaseInfo* record = newMatrixInfo();
+    if (record == nullptr || record->initMatrixInfo(k) != 1) {
+      delete record;
+      dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
+      return false;
     }
-    staged.records.push_back(record);  // null: the matrix's own record stays
+    if (level > 0 && k >= oldCount)
+      dbPrintf(1, "matrix to read contains more submatrices than available, must be expanded\n");
+    staged.records.push_back(record);
   }
   auto** infos = static_cast<ZetMatrixBaseInfo**>(std::calloc(static_cast<size_t>(roots), sizeof(ZetMatrixBaseInfo*)));
   auto** entries =
@@ -408,10 +416,6 @@ bool ZetMatrixBase::commitStagedLoad(zet_file::StagedMatrix& staged, const std::
   // The records.
   for (int k = 0; k < roots; ++k) {
     ZetMatrixBaseInfo* record = staged.records[static_cast<size_t>(k)];
-    if (record == nullptr) {
-      record = _matrixInfo[k];
-      _matrixInfo[k] = nullptr;
-    }
     if (record->getUpdateInfoType() < level) record->setUpdateInfoType(level);
     infos[k] = record;
   }

@@ -4,7 +4,8 @@
 // depth; the candidate for index x under a parent is the slot (base of the parent's child field +
 // x), accepted when it is occupied, inside the used block and owned by that parent. An element the
 // sibling links reach but the recorded bounds do not (or one hanging from another parent) is
-// therefore missed, and the counters tell.
+// therefore missed, and the counters tell. Whatever the recorded bounds say, a field is tried only
+// at the slots of the used block, so one field costs at most the block's length.
 #include <algorithm>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace {
 struct Frame {
   int parent;
   long long fieldBegin;
-  int x;      // the next index to try
-  int depth;  // depth of the children (1 for the root's)
+  long long x;     // the next index to try
+  long long last;  // the last index to try: the recorded maximum, cut at the end of the used block
+  int depth;       // depth of the children (1 for the root's)
 };
 
 bool otherSubmatrixHoldsData(const ZetMatrixBase& m) {
@@ -85,17 +87,20 @@ int consistencyTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEnd
       dbPrintf(0, "Error in performMatrixConsistencyTest: iDim > dimension\n");
       return false;
     }
-    frames.push_back({parent, first - data[first]->_indexInDimension, low[depth - 1], depth});
+    const long long fieldBegin = first - data[first]->_indexInDimension;
+    const long long top = std::min<long long>(stack, blockSize - 1);
+    frames.push_back({parent, fieldBegin, std::max<long long>(low[depth - 1], id - fieldBegin),
+                      std::min<long long>(high[depth - 1], top - fieldBegin), depth});
     return true;
   };
   if (!enter(id, 1)) return 0;
   while (!frames.empty()) {
     Frame& f = frames.back();
-    if (f.x > high[f.depth - 1]) {
+    if (f.x > f.last) {
       frames.pop_back();
       continue;
     }
-    const int x = f.x++;
+    const long long x = f.x++;
     const long long q = f.fieldBegin + x;
     if (q < id || q > stack || q >= blockSize || data[q] == nullptr ||
         q + data[q]->_offsetToElementInPrevDimension != f.parent)

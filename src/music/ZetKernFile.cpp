@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <new>
 
+#include "frame/internal/input_file.h"
 #include "music/kern_reader.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetKern.h"
@@ -14,9 +15,10 @@ ZetKernFile::~ZetKernFile() = default;
 
 int ZetKernFile::readKernObjectsFromFileWithPath(ZetKernTrackList* trackList, const char* path) {
   if (trackList == nullptr || path == nullptr) return 0;
-  FILE* file = fopen(path, "rb");
+  bool refused = false;
+  FILE* file = zet::openInputWithin(path, kZetMaxKernFileBytes, "error readKernObjectsFromFileWithPath", &refused);
   if (file == nullptr) {
-    dbPrintf(0, "error readKernObjectsFromFileWithPath: cannot open %s\n", path);
+    if (!refused) dbPrintf(0, "error readKernObjectsFromFileWithPath: cannot open %s\n", path);
     return 0;
   }
   if (zetCheckHumdrumSyntax(file) > 0) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame/internal/input_file.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetMidiFile.h"
 #include "zetmatrix/music/midifile.h"
@@ -168,9 +169,10 @@ int ZetMidiFile::readEventsFromFileWithPath(ZetMidiTrackList* trackList, const c
 int ZetMidiFile::readEventsFromFileWithPath(ZetMidiTrackList* trackList, const char* path, ZetMidiReadReport* report) {
   if (report != nullptr) *report = ZetMidiReadReport{};
   if (trackList == nullptr) return 0;
-  FILE* file = path != nullptr ? fopen(path, "rb") : nullptr;
+  bool refused = false;
+  FILE* file = zet::openInputWithin(path, kZetMaxMidiFileBytes, "readEventsFromFileWithPath", &refused);
   if (file == nullptr) {
-    dbPrintf(0, "readEventsFromFileWithPath: cannot open %s\n", path != nullptr ? path : "(null)");
+    if (!refused) dbPrintf(0, "readEventsFromFileWithPath: cannot open %s\n", path != nullptr ? path : "(null)");
     return 0;
   }
   _MIDIFILEReadStruct result{};

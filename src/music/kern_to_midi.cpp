@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/internal/input_file.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetKern.h"
 #include "zetmatrix/music/ZetMidiFile.h"
@@ -224,7 +225,7 @@ int ZetKernTrackList::writeToMidiFile(const char* path) const {
 
 int zetConvertKernFileToMidiFile(const char* kernPath, const char* midiPath) {
   if (kernPath == nullptr || midiPath == nullptr) return 0;
-  FILE* source = fopen(kernPath, "rb");
+  FILE* source = zet::openWithoutWaiting(kernPath);
   if (source == nullptr) {
     dbPrintf(1, "convertKernFileToMidiFile: cannot open %s...\n", kernPath);
     return 0;

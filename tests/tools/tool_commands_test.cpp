@@ -48,6 +48,9 @@ TEST(ToolCommands, HelpOnEverySubcommandAndUsageErrors) {
       {{"learn", fixture("tune-a.mid"), "-o", dir.file("m"), "--set", "MaxPhraseLenght=8"},
        "MaxPhraseLengthForUpdateWithSequence"},
       {{"learn", fixture("tune-a.mid"), "-o", dir.file("m"), "--set", "Language=two"}, "not an integer"},
+      {{"learn", fixture("tune-a.mid"), "-o", dir.file("m"), "--set", "Language=-5"}, "Language is a language ID"},
+      {{"learn", fixture("tune-a.mid"), "-o", dir.file("m"), "--set", "successormethod=7"}, "1 to 3"},
+      {{"learn", fixture("tune-a.mid"), "-o", dir.file("m"), "--set", "EnableStopItem=2"}, "a switch, 0 or 1"},
       {{"generate", dir.file("m"), "-n", "5", "-o", "x", "--meter", "3/4", "--language", "1"}, "excludes"},
       {{"merge", dir.file("m"), "-o", dir.file("x")}, "MODELS"},
   };

@@ -1,6 +1,10 @@
 // `zetmatrix prune` and `zetmatrix verify` run as a user would: a pruned model is smaller and still
-// passes the self-tests; a model with a wrong counter fails them with exit code 1.
+// passes the self-tests; a model with a wrong counter is refused with exit code 1.
 #include "tool_test_util.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "zetmatrix/zetmatrix.h"
 
@@ -38,7 +42,9 @@ TEST(ToolMaintenance, PruneMakesASmallerModelThatStillPassesVerify) {
   EXPECT_EQ(zetmatrix(dir.path(), {"prune", model, "-o", dir.file("q.zmx")}).exitCode, 2);
 }
 
-TEST(ToolMaintenance, VerifyFailsOnAWrongCounterAndNamesTheCheck) {
+// A model whose record lies about a counter is refused when it is read, by the field's name,
+// before any command works with it.
+TEST(ToolMaintenance, AWrongCounterIsRefusedByItsName) {
   TempDir dir;
   const std::string model = dir.file("m.zmx");
   ASSERT_EQ(zetmatrix(dir.path(), {"learn", ZET_DEMO_TEXT, "-o", model, "--max-length", "6", "-q"}).exitCode, 0);
@@ -52,11 +58,15 @@ TEST(ToolMaintenance, VerifyFailsOnAWrongCounterAndNamesTheCheck) {
     deleteMatrixMedium(m);
     zetSetGlobalDebugOutputDevice(0);
   }
-  const ToolRun verify = zetmatrix(dir.path(), {"verify", model});
-  EXPECT_EQ(verify.exitCode, 1);
-  EXPECT_EQ(lines(verify.err), 1) << verify.err;
-  EXPECT_NE(verify.err.find("submatrix 0 fails the"), std::string::npos) << verify.err;
-  EXPECT_NE(verify.out.find("FAILED"), std::string::npos) << verify.out;
+  const std::vector<std::vector<std::string>> commands = {
+      {"verify", model}, {"info", model}, {"generate", model, "-n", "20", "-o", dir.file("out.txt")}};
+  for (const auto& command : commands) {
+    const ToolRun run = zetmatrix(dir.path(), command);
+    EXPECT_EQ(run.exitCode, 1) << command[0];
+    EXPECT_EQ(lines(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("submatrix 0: numberOfWriteElements is"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt")));
 }
 
 }  // namespace

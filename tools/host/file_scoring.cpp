@@ -66,7 +66,9 @@ double Score::perplexity() const { return std::exp2(-averageLog2()); }
 std::vector<Score> scoreFile(ZetMatrixMedium* m, const std::string& modelName, const std::string& file,
                              int submatrix) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) throw FileError(file + ": no such file");
+  if (!std::filesystem::exists(file, error)) throw FileError(file + ": no such file");
+  if (!std::filesystem::is_regular_file(file, error))
+    throw FileError(file + ": not a regular file (a device, a pipe or a folder); it is not read");
   const FileKind kind = kindOfSuffix(file);
   if (kind == FileKind::kUnknown) throw FileError(file + ": unknown kind of file (.mid, .midi, .krn or .txt)");
   const bool text = kind == FileKind::kText;

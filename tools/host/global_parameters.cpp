@@ -32,6 +32,48 @@ bool parseInteger(const std::string& text, long long* value) {
   return true;
 }
 
+// The values a setting can take where the model has a rule for them; a value outside is refused
+// at the command line with what the setting means, rather than stored and found out later.
+struct ValueRange {
+  const char* name;
+  long long lowest, highest;
+  const char* meaning;
+};
+constexpr ValueRange kRanges[] = {
+    {"CoordinateDimension", 1, 64, "the number of values of one item"},
+    {"MaxPhraseLengthForUpdateWithSequence", 1, kZetMaxDim, "the longest phrase learned, in items"},
+    {"SuccessorMethod", 1, 3, "the way a successor is drawn"},
+    {"Language", 0, INT_MAX, "a language ID (0 undecided, 1 and 2 as the language guess finds)"},
+    {"MidiTimeSignatureNom", 1, 255, "the beats of a bar"},
+    {"MidiTimeSignatureDenom", 1, 256, "the note value of a beat"},
+    {"MidiNoteOnQuantization", 1, INT_MAX, "the steps of a whole note for onsets"},
+    {"MidiDurationQuantization", 1, INT_MAX, "the steps of a whole note for durations"},
+    {"IsPhraseMatrix", 0, 1, "a switch"},
+    {"AllowLargeIndices", 0, 1, "a switch"},
+    {"UseStartOfSequence", 0, 1, "a switch"},
+    {"UseEndOfSequence", 0, 1, "a switch"},
+    {"UsePhrasesForUpdateMatrixWithLongANSIText", 0, 1, "a switch"},
+    {"RestartWithTrueStartItem", 0, 1, "a switch"},
+    {"EnableStopItem", 0, 1, "a switch"},
+    {"IncludeOverdeterminedRules", 0, 1, "a switch"},
+    {"AddUpdateInfo", 0, 1, "a switch"},
+    {"AddSequenceToUpdateInfo", 0, 1, "a switch"},
+    {"AddSequenceToUpdateInfoMode", 0, 1, "a switch"},
+    {"KeepSymbolsWhenRemoveOverdeterminedElements", 0, 1, "a switch"},
+};
+
+const ValueRange* rangeOf(const std::string& name) {
+  for (const ValueRange& range : kRanges)
+    if (name == range.name) return &range;
+  return nullptr;
+}
+
+std::string rangeText(const ValueRange& range) {
+  if (range.highest == INT_MAX) return std::to_string(range.lowest) + " or more";
+  if (range.highest == range.lowest + 1) return std::to_string(range.lowest) + " or " + std::to_string(range.highest);
+  return std::to_string(range.lowest) + " to " + std::to_string(range.highest);
+}
+
 const std::vector<ParameterRow>& table() {
   static const std::vector<ParameterRow> rows = [] {
     std::vector<ParameterRow> r;
@@ -114,9 +156,13 @@ ParameterSetting parseParameterSetting(const std::string& text) {
   const std::string value = text.substr(equals + 1);
   for (const ParameterRow& row : table()) {
     if (lower(row.name) != lower(name)) continue;
-    long long ignored = 0;
-    if (row.kind == ValueKind::kInteger && !parseInteger(value, &ignored))
+    long long number = 0;
+    if (row.kind == ValueKind::kInteger && !parseInteger(value, &number))
       throw UsageError("--set " + row.name + ": '" + value + "' is not an integer");
+    const ValueRange* range = row.kind == ValueKind::kInteger ? rangeOf(row.name) : nullptr;
+    if (range != nullptr && (number < range->lowest || number > range->highest))
+      throw UsageError("--set " + row.name + "=" + value + ": " + row.name + " is " + range->meaning + ", " +
+                       rangeText(*range));
     if (row.kind == ValueKind::kText && static_cast<int>(value.size()) >= row.size)
       throw UsageError("--set " + row.name + ": the text is longer than " + std::to_string(row.size - 1) + " characters");
     if (row.kind == ValueKind::kBytes &&

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "library_messages.h"
 #include "model_file.h"
 #include "tool_error.h"
 
@@ -31,10 +32,27 @@ int learnIntegerSeries(ZetMatrixMedium* m, const std::vector<int>& series, int m
   m->setCurrentMatrixID(id);
   if (maxLength > 0) m->setMaxPhraseLengthForUpdateWithSequence(maxLength);
   std::vector<int> items(series);  // the library takes a writable sequence
-  const int result = m->updateMatrixWithLongINTSequence(items.data(), static_cast<int>(items.size()));
+  int result = 0;
+  std::string reason;
+  bool nothingLeft = false;
+  {
+    LibraryMessages messages;
+    result = m->updateMatrixWithLongINTSequence(items.data(), static_cast<int>(items.size()));
+    reason = messages.firstError();
+    nothingLeft = messages.mentions("preprocessed sequence is empty");
+  }
   silenceLibrary();
-  if (result != 1) throw ToolError("the series was refused by submatrix " + std::to_string(id));
-  return id;
+  if (result == 1) return id;
+  const std::string where = "submatrix " + std::to_string(id);
+  if (nothingLeft) {
+    // A submatrix learns what its preprocessing makes of the values (the series profile: their
+    // differences), and too short a series leaves nothing.
+    throw UsageError("a series of " + std::to_string(series.size()) + " value" + (series.size() == 1 ? "" : "s") +
+                     " is too short for " + where + ": its preprocessing (type " +
+                     std::to_string(m->getMatrixMediumInfo(id)->getPreProcessingType()) +
+                     ") leaves no item to learn; give a longer series");
+  }
+  throw ToolError("the series was refused by " + where + (reason.empty() ? "" : ": " + reason));
 }
 
 }  // namespace zet_tool

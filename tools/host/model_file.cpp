@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "library_messages.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -14,6 +15,7 @@ constexpr int kMatrixInfoTypeMedium = 1;
 constexpr int kMatrixInfoTypeFull = 2;
 
 std::vector<char> writable(const std::string& text) { return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1); }
+
 
 }  // namespace
 
@@ -64,14 +66,23 @@ Model Model::load(const std::string& path) {
     throw FileError(path + ": not a model file (no valid matrix header)");
   ZetMatrixMedium* matrix = nullptr;
   Level level = Level::kMedium;
-  if (type == kMatrixInfoTypeFull) {
-    matrix = createAndInitMatrixWithFile(name.data(), -1);
-    level = Level::kFull;
-  } else {
-    matrix = createAndInitMatrixMediumWithFile(name.data(), -1);
+  std::string reason;
+  {
+    // Errors only, and only to the sink (unless the user asked for the library's messages).
+    LibraryMessages messages;
+    const bool userLevel = std::getenv("ZETMATRIX_LIBRARY_MESSAGES") != nullptr;
+    const int debugLevel = userLevel ? zetGetGlobalDebugLevel() : 0;
+    if (type == kMatrixInfoTypeFull) {
+      matrix = createAndInitMatrixWithFile(name.data(), debugLevel);
+      level = Level::kFull;
+    } else {
+      matrix = createAndInitMatrixMediumWithFile(name.data(), debugLevel);
+    }
+    reason = messages.firstError();
   }
   silenceLibrary();
-  if (matrix == nullptr) throw FileError(path + ": corrupt or truncated model file");
+  if (matrix == nullptr)
+    throw FileError(path + ": corrupt or truncated model file" + (reason.empty() ? "" : " (" + reason + ")"));
   matrix->setCurrentMatrixID(0);
   return Model(level, matrix);
 }

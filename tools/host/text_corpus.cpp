@@ -1,15 +1,23 @@
 #include "text_corpus.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "temporary_file.h"
-
+#include "tool_error.h"
 
 namespace zet_tool {
 
 bool readFileBytes(const std::string& path, std::string* bytes) {
+  std::error_code error;
+  if (std::filesystem::exists(path, error) && !std::filesystem::is_regular_file(path, error))
+    throw FileError(path + ": not a regular file (a device, a pipe or a folder); it is not read");
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (!error && size > static_cast<std::uintmax_t>(kMostTextBytes))
+    throw FileError(path + ": " + std::to_string(size) + " bytes, more than the " + std::to_string(kMostTextBytes) +
+                    " read at once");
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -20,7 +20,11 @@ long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int ma
 // library's text output writes them; empty when the submatrix cannot generate.
 std::string generateText(ZetMatrixMedium* matrix, int id, int count, long long seed);
 
-// The bytes of a file; false when it cannot be read.
+// The most bytes of one text the tool reads whole (the library learns at most this much at once).
+inline constexpr long long kMostTextBytes = 0x7fffffffLL / 4;
+
+// The bytes of a file; false when it cannot be read. A device, a pipe or a file of more than
+// kMostTextBytes is not read (FileError: reading it might not end).
 bool readFileBytes(const std::string& path, std::string* bytes);
 
 }  // namespace zet_tool

@@ -33,3 +33,9 @@ ZET_EXPORT void zetSetGlobalDebugLevel(int level);
 ZET_EXPORT int zetGetGlobalDebugOutputDevice();
 ZET_EXPORT void zetSetGlobalDebugOutputDevice(int device);
 ZET_EXPORT FILE* zetGetDebugFile();
+
+// A host that wants the library's own words for what it refused (to show them in its message)
+// installs a sink: every message that passes the debug level is also handed to it, whatever the
+// output device, on the thread that installed it (each thread has its own sink). Null removes it.
+using ZetMessageSink = void (*)(int level, const char* text, void* context);
+ZET_EXPORT void zetSetDebugMessageSink(ZetMessageSink sink, void* context);

@@ -27,6 +27,9 @@ enum ZetKernObjectType {
 
 // The channel of the list's first track, a value no spine has.
 inline constexpr int kZetKernUnassignedChannel = 16;
+// The largest kern file the reader takes (a whole opera in kern holds a few megabytes); a larger
+// file, or one that is not a regular file (a device, a pipe), is refused unread.
+inline constexpr long long kZetMaxKernFileBytes = 64LL << 20;
 
 class ZET_EXPORT ZetKernObject {
  public:

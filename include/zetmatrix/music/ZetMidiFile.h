@@ -12,6 +12,9 @@
 
 inline constexpr int kZetQuantaPerQuarter = 3072;
 inline constexpr int kZetQuantaPerWholeNote = 12288;
+// The largest MIDI file the reader takes (the largest real ones hold a few megabytes); a larger
+// file, or one that is not a regular file (a device, a pipe), is refused unread.
+inline constexpr long long kZetMaxMidiFileBytes = 256LL << 20;
 
 // How reading a file ended, for a host that tells its user where a file is damaged.
 struct ZetMidiReadReport {

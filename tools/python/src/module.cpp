@@ -90,23 +90,44 @@ std::string textBytes(const py::object& seq) {
   return py::bytes(py::module_::import("builtins").attr("bytes")(seq)).cast<std::string>();
 }
 
+// An integer argument in its range: a value of another type is a TypeError, one outside the range
+// (however large: Python integers have no bound) a UsageError that says the range.
+long long integerArgument(const py::object& value, const char* name, long long lowest, long long highest) {
+  if (!py::isinstance<py::int_>(value) || py::isinstance<py::bool_>(value))
+    throw py::type_error(std::string(name) + " must be an integer, not " +
+                         py::str(py::type::of(value).attr("__name__")).cast<std::string>());
+  long long number = 0;
+  bool fits = true;
+  try {
+    number = value.cast<long long>();
+  } catch (const py::cast_error&) {
+    fits = false;
+  }
+  if (!fits || number < lowest || number > highest) {
+    const std::string range = highest == std::numeric_limits<int>::max()
+                                  ? "at least " + std::to_string(lowest)
+                                  : std::to_string(lowest) + " ... " + std::to_string(highest);
+    throw zet_tool::UsageError(std::string(name) + " must be " + range + ", not " + py::str(value).cast<std::string>());
+  }
+  return number;
+}
+
 zet_tool::SubmatrixChoice choiceOf(const py::object& submatrix, const py::object& meter, const py::object& language) {
   zet_tool::SubmatrixChoice choice;
-  if (!submatrix.is_none()) {
-    choice.submatrix = submatrix.cast<int>();
-    if (choice.submatrix < 0) throw zet_tool::UsageError("submatrix must be 0 or more");
-  }
+  constexpr long long kMostInt = std::numeric_limits<int>::max();
+  if (!submatrix.is_none()) choice.submatrix = static_cast<int>(integerArgument(submatrix, "submatrix", 0, kMostInt));
   if (!meter.is_none()) choice.meter = meter.cast<std::string>();
-  if (!language.is_none()) {
-    choice.language = language.cast<int>();
-    if (choice.language < 0) throw zet_tool::UsageError("language must be 0 or more");
-  }
+  if (!language.is_none()) choice.language = static_cast<int>(integerArgument(language, "language", 0, kMostInt));
   if ((choice.submatrix >= 0) + !choice.meter.empty() + (choice.language >= 0) > 1)
     throw zet_tool::UsageError("submatrix, meter and language exclude each other");
   return choice;
 }
 
-long long seedOf(const py::object& seed) { return seed.is_none() ? kDefaultSeed : seed.cast<long long>(); }
+long long seedOf(const py::object& seed) {
+  return seed.is_none() ? kDefaultSeed
+                        : integerArgument(seed, "seed", std::numeric_limits<long long>::min(),
+                                          std::numeric_limits<long long>::max());
+}
 
 py::object jsonToPython(const nlohmann::json& value) {
   return py::module_::import("json").attr("loads")(value.dump());
@@ -189,8 +210,8 @@ closed model raises UsageError. Errors are zetmatrix.Error; bad arguments also V
 (zetmatrix.UsageError), files also OSError (zetmatrix.FileError).)")
       .def(py::init([](const std::string& level, const std::string& kind, const py::object& maxLength,
                        const py::object& settings) {
-             const int length = maxLength.is_none() ? 0 : maxLength.cast<int>();
-             if (!maxLength.is_none() && length < 1) throw zet_tool::UsageError("max_length must be 1 ... 4096, not " + std::to_string(length));
+             const int length =
+                 maxLength.is_none() ? 0 : static_cast<int>(integerArgument(maxLength, "max_length", 1, kZetMaxDim));
              std::vector<std::string> list = settingList(settings);
              py::gil_scoped_release release;
              return std::make_unique<PythonModel>(level, kind, length, list);
@@ -264,8 +285,9 @@ integer series submatrix (created the first time) and the submatrix ID is return
 the text submatrix of the model's language and the number of bytes is returned.)")
       .def(
           "generate",
-          [](PythonModel& self, int count, const py::object& seed, const py::object& submatrix, const py::object& meter,
-             const py::object& language) -> py::object {
+          [](PythonModel& self, const py::object& countObject, const py::object& seed, const py::object& submatrix,
+             const py::object& meter, const py::object& language) -> py::object {
+            const int count = static_cast<int>(integerArgument(countObject, "count", 1, std::numeric_limits<int>::max()));
             const zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, language);
             const long long s = seedOf(seed);
             PythonModel::Generated g;
@@ -289,8 +311,9 @@ Text comes back as bytes; every other kind as a NumPy int32 array, one row of va
 default, so the same model, count and seed give the same items here and there.)")
       .def(
           "generate_midi",
-          [](PythonModel& self, const py::object& path, int count, const py::object& seed, const py::object& submatrix,
-             const py::object& meter) {
+          [](PythonModel& self, const py::object& path, const py::object& countObject, const py::object& seed,
+             const py::object& submatrix, const py::object& meter) {
+            const int count = static_cast<int>(integerArgument(countObject, "count", 1, std::numeric_limits<int>::max()));
             const std::string p = pathText(path);
             const zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, py::none());
             const long long s = seedOf(seed);
@@ -304,7 +327,9 @@ default, so the same model, count and seed give the same items here and there.)"
       .def(
           "score",
           [](PythonModel& self, const py::object& what, const py::object& submatrix) -> py::object {
-            const int id = submatrix.is_none() ? -1 : submatrix.cast<int>();
+            const int id = submatrix.is_none()
+                               ? -1
+                               : static_cast<int>(integerArgument(submatrix, "submatrix", 0, std::numeric_limits<int>::max()));
             if (!submatrix.is_none() && id < 0) throw zet_tool::UsageError("submatrix must be 0 or more");
             if (py::isinstance<py::str>(what) || py::hasattr(what, "__fspath__")) {
               const std::string path = pathText(what);
@@ -363,7 +388,9 @@ bytes under the first text submatrix (or `submatrix`): {"submatrix", "items",
       .def(
           "phrases",
           [](PythonModel& self, const py::object& submatrix) {
-            const int id = submatrix.is_none() ? -1 : submatrix.cast<int>();
+            const int id = submatrix.is_none()
+                               ? -1
+                               : static_cast<int>(integerArgument(submatrix, "submatrix", 0, std::numeric_limits<int>::max()));
             std::vector<PythonModel::Phrase> list;
             {
               py::gil_scoped_release release;
