@@ -128,3 +128,37 @@ TEST(ToolMusicLearning, AModelWithoutAFreeSubmatrixSaysHowManyItHoldsAndWhatToDo
     EXPECT_NE(usage.err.find("--submatrices: " + std::string(bad) + " is outside 4 ... 65536"), std::string::npos) << usage.err;
   }
 }
+
+namespace {
+
+// The phrase length of every submatrix, as info --json reports it.
+std::vector<int> phraseLengths(const TempDir& dir, const std::string& model) {
+  const ToolRun info = zetmatrix(dir.path(), {"info", model, "--json"});
+  const nlohmann::json report = nlohmann::json::parse(info.out);
+  std::vector<int> lengths;
+  for (const auto& row : report["submatrices"]) lengths.push_back(row["maxPhraseLength"]);
+  return lengths;
+}
+
+}  // namespace
+
+TEST(ToolMusicLearning, ThePhraseLengthIsCheckedAndAShorterRunKeepsTheLongestHeld) {
+  TempDir dir;
+  const std::string tune = dir.file("tune.mid");
+  writeFile(tune, midiFile({MidiTrack().melody(0, scaleWalk(40))}));
+  const std::string model = dir.file("m.zmx");
+  ASSERT_EQ(zetmatrix(dir.path(), {"learn", tune, "-o", model, "--max-length", "24", "-q"}).exitCode, 0);
+  ASSERT_EQ(phraseLengths(dir, model), std::vector<int>{24});
+  // Learning more with shorter phrases does not relabel what the submatrix holds.
+  ASSERT_EQ(zetmatrix(dir.path(), {"learn", tune, "-o", model, "--max-length", "6", "-q"}).exitCode, 0);
+  EXPECT_EQ(phraseLengths(dir, model), std::vector<int>{24});
+
+  // 0 is no length; a music phrase longer than the tree's depth allows is refused, not cut.
+  const ToolRun zero = zetmatrix(dir.path(), {"learn", tune, "-o", dir.file("z.zmx"), "--max-length", "0"});
+  EXPECT_EQ(zero.exitCode, 2);
+  EXPECT_NE(zero.err.find("--max-length: 0 is outside 1 ... 4096"), std::string::npos) << zero.err;
+  const ToolRun deep = zetmatrix(dir.path(), {"learn", tune, "-o", dir.file("d.zmx"), "--max-length", "2000"});
+  EXPECT_EQ(deep.exitCode, 1);
+  EXPECT_NE(deep.err.find("--max-length at most 1365 for music"), std::string::npos) << deep.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("d.zmx")));
+}

@@ -1,5 +1,10 @@
 #include "corpus_learning.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "submatrices.h"
 #include "text_corpus.h"
 
 namespace zet_tool {
@@ -33,14 +38,54 @@ LearnOutcome learnText(ZetMatrixMedium* matrix, const CorpusFile& file, int maxL
 
 }  // namespace
 
+namespace {
+
+// A submatrix's phrase length says how long the phrases it holds may be. Learning sets it from the
+// run's length, so a shorter run into a submatrix that holds longer phrases would understate what
+// it holds: the longest length a submatrix has held is kept.
+class PhraseLengthLabels {
+ public:
+  explicit PhraseLengthLabels(ZetMatrixMedium* m) : _m(m) {
+    for (int id : occupiedSubmatrices(m))
+      _held.emplace_back(id, m->getMatrixMediumInfo(id)->getMaxPhraseLengthForUpdateWithSequence());
+  }
+  void restoreLongest() const {
+    for (const auto& [id, length] : _held) {
+      ZetMatrixMediumInfo* info = _m->getMatrixMediumInfo(id);
+      if (info->getMaxPhraseLengthForUpdateWithSequence() < length) info->setMaxPhraseLengthForUpdateWithSequence(length);
+    }
+  }
+
+ private:
+  ZetMatrixMedium* _m;
+  std::vector<std::pair<int, int>> _held;
+};
+
+// A phrase of L items of C values each takes L x C depths of the tree, of which a model has
+// kZetMaxDim: a longer phrase length cannot be learned as asked.
+std::string musicPhraseTooLong(ZetMatrixMedium* m, int maxLength) {
+  const long long values = m->getGlobalCoordinateDimension();
+  if (maxLength <= 0 || values <= 0 || maxLength * values <= kZetMaxDim) return "";
+  return "a phrase of " + std::to_string(maxLength) + " items of " + std::to_string(values) +
+         " values takes more than the " + std::to_string(kZetMaxDim) + " depths a model has: --max-length at most " +
+         std::to_string(kZetMaxDim / values) + " for music";
+}
+
+}  // namespace
+
 LearnOutcome CorpusLearner::learn(const CorpusFile& file) {
   LearnOutcome outcome;
+  const PhraseLengthLabels labels(_model.matrix());
   switch (file.kind) {
     case FileKind::kMidi:
-    case FileKind::kKern: outcome = _music.learn(file); break;
+    case FileKind::kKern:
+      outcome.reason = musicPhraseTooLong(_model.matrix(), _maxLength);
+      if (outcome.reason.empty()) outcome = _music.learn(file);
+      break;
     case FileKind::kText: outcome = learnText(_model.matrix(), file, _maxLength); break;
     default: outcome.reason = "unknown kind";
   }
+  labels.restoreLongest();
   silenceLibrary();  // the factories and some readers switch the library's messages back on
   return outcome;
 }

@@ -10,12 +10,15 @@
 
 namespace zet_tool {
 
+// --max-length not given (any value the user can give is checked against 1 ... 4096).
+inline constexpr int kMaxLengthUnset = -1;
+
 struct LearnOptions {
   std::vector<std::string> paths;
   std::string model;
   std::string kind = "auto";
   std::string level = "medium";
-  int maxLength = 0;  // 0: the profile's
+  int maxLength = kMaxLengthUnset;  // unset: the profile's (a new model) or the model's
   std::vector<std::string> settings;
   int submatrices = kSubmatricesOfNewModel;  // of a new model
   bool quiet = false;

@@ -47,8 +47,9 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   const FileKind forced = parseKind(options.kind);
   if (options.level != "medium" && options.level != "full")
     throw UsageError("--level: unknown level '" + options.level + "' (medium or full)");
-  if (options.maxLength < 0 || options.maxLength > 4096)
-    throw UsageError("--max-length: " + std::to_string(options.maxLength) + " is outside 1 ... 4096");
+  if (options.maxLength != kMaxLengthUnset && (options.maxLength < 1 || options.maxLength > kZetMaxDim))
+    throw UsageError("--max-length: " + std::to_string(options.maxLength) + " is outside 1 ... " +
+                     std::to_string(kZetMaxDim));
   if (options.submatrices < kFewestSubmatrices || options.submatrices > kMostSubmatrices)
     throw UsageError("--submatrices: " + std::to_string(options.submatrices) + " is outside " +
                      std::to_string(kFewestSubmatrices) + " ... " + std::to_string(kMostSubmatrices));
