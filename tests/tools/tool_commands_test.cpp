@@ -124,3 +124,28 @@ TEST(ToolCommands, DemoWritesItsThreeFilesTheSameEveryRun) {
   }
   EXPECT_NE(first.out.find("piece.svg"), std::string::npos);
 }
+
+// Phrases and elements mean one thing in learn, info and prune: the rows add up to the totals,
+// learn reports what info finds, and prune starts from info's element count.
+TEST(ToolCommands, EveryCommandCountsPhrasesAndElementsAlike) {
+  TempDir dir;
+  const std::string model = dir.file("m.zmx");
+  const ToolRun learn = zetmatrix(dir.path(), {"learn", fixture("tune-a.mid"), "-o", model, "--json", "-q"});
+  ASSERT_EQ(learn.exitCode, 0) << learn.err;
+  const nlohmann::json learned = nlohmann::json::parse(learn.out);
+  const nlohmann::json info = nlohmann::json::parse(zetmatrix(dir.path(), {"info", model, "--json"}).out);
+  long long phrases = 0, elements = 0;
+  for (const auto& row : info["submatrices"]) {
+    phrases += row["phrases"].get<long long>();
+    elements += row["elements"].get<long long>();
+    EXPECT_GT(row["elements"].get<long long>(), row["phrases"].get<long long>());  // three values per item
+  }
+  EXPECT_GT(phrases, 0);
+  EXPECT_EQ(info["phrases"], phrases);
+  EXPECT_EQ(info["elements"], elements);
+  EXPECT_EQ(learned["phrases"], phrases);
+  EXPECT_EQ(learned["elements"], elements);
+  const ToolRun prune = zetmatrix(dir.path(), {"prune", model, "--max-length", "3", "-o", dir.file("p.zmx")});
+  ASSERT_EQ(prune.exitCode, 0) << prune.err;
+  EXPECT_NE(prune.out.find(std::to_string(elements) + " elements before"), std::string::npos) << prune.out;
+}

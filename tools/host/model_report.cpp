@@ -30,12 +30,25 @@ nlohmann::json modelReport(const Model& model, const std::string& modelName) {
     row["language"] = info->getLanguage();
     row["preprocessing"] = info->getPreProcessingType();
     row["maxPhraseLength"] = info->getMaxPhraseLengthForUpdateWithSequence();
-    row["elements"] = info->getNumberOfWriteElements();
+    row["phrases"] = info->getNumberOfWriteElements();
+    row["elements"] = info->getNumberOfMatrixElements();
     row["totalWrites"] = info->getNumberOfWriteCounts();
     rows.push_back(row);
   }
   report["submatrices"] = rows;
+  const ModelCounts counts = modelCounts(m);
+  report["phrases"] = counts.phrases;
+  report["elements"] = counts.elements;
   return report;
+}
+
+ModelCounts modelCounts(ZetMatrixMedium* m) {
+  ModelCounts counts;
+  for (int id : occupiedSubmatrices(m)) {
+    counts.phrases += m->getMatrixMediumInfo(id)->getNumberOfWriteElements();
+    counts.elements += m->getMatrixMediumInfo(id)->getNumberOfMatrixElements();
+  }
+  return counts;
 }
 
 }  // namespace zet_tool

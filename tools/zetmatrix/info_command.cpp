@@ -25,14 +25,15 @@ void runInfo(const InfoOptions& options, std::ostream& out) {
                 options.model.c_str(), levelName(model.level()), m->getMaxNumberOfMatrices(), m->getMatrixBlockSize(),
                 static_cast<double>(m->getReservedMemory()) / 1048576.0);
   out << line;
-  std::snprintf(line, sizeof line, "%3s  %-10s %-6s %7s %6s %8s %6s %10s %12s\n", "ID", "kind", "meter", "texture",
-                "sound", "language", "phrase", "elements", "total writes");
+  std::snprintf(line, sizeof line, "%3s  %-10s %-6s %7s %6s %8s %6s %10s %10s %12s\n", "ID", "kind", "meter",
+                "texture", "sound", "language", "phrase", "phrases", "elements", "total writes");
   out << line;
   for (const auto& row : rows) {
-    std::snprintf(line, sizeof line, "%3d  %-10s %-6s %7d %6d %8d %6d %10d %12d\n", row["id"].get<int>(),
+    std::snprintf(line, sizeof line, "%3d  %-10s %-6s %7d %6d %8d %6d %10d %10d %12d\n", row["id"].get<int>(),
                   row["kind"].get<std::string>().c_str(), row["meter"].get<std::string>().c_str(),
                   row["texture"].get<int>(), row["soundFamily"].get<int>(), row["language"].get<int>(),
-                  row["maxPhraseLength"].get<int>(), row["elements"].get<int>(), row["totalWrites"].get<int>());
+                  row["maxPhraseLength"].get<int>(), row["phrases"].get<int>(), row["elements"].get<int>(),
+                  row["totalWrites"].get<int>());
     out << line;
   }
   if (rows.empty()) out << "(no submatrix holds anything)\n";

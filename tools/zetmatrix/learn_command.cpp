@@ -12,6 +12,7 @@
 #include "global_parameters.h"
 #include "learn_report.h"
 #include "model_file.h"
+#include "model_report.h"
 #include "progress_bar.h"
 #include "submatrices.h"
 #include "text_corpus.h"
@@ -104,9 +105,8 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   model.save(options.model);
 
   ZetMatrixMedium* m = model.matrix();
-  long long elements = 0;
+  const ModelCounts counts = modelCounts(m);
   const std::vector<int> ids = occupiedSubmatrices(m);
-  for (int id : ids) elements += m->getMatrixMediumInfo(id)->getNumberOfWriteElements();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (options.json) {
     nlohmann::json json = report.json();
@@ -116,7 +116,8 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
     json["items"] = report.items();
     json["submatrices"] = ids.size();
     json["maxSubmatrices"] = m->getMaxNumberOfMatrices();
-    json["elements"] = elements;
+    json["phrases"] = counts.phrases;
+    json["elements"] = counts.elements;
     json["memoryBytes"] = m->getReservedMemory();
     json["seconds"] = seconds;
     out << json.dump(2) << "\n";
@@ -124,8 +125,9 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   }
   printSummary(report, options.model, model.level(), unit, out);
   char line[256];
-  std::snprintf(line, sizeof line, "%zu submatrices, %lld elements, %.1f MB of memory, %.2f seconds\n", ids.size(),
-                elements, static_cast<double>(m->getReservedMemory()) / 1048576.0, seconds);
+  std::snprintf(line, sizeof line, "%zu submatrices, %lld phrases, %lld elements, %.1f MB of memory, %.2f seconds\n",
+                ids.size(), counts.phrases, counts.elements, static_cast<double>(m->getReservedMemory()) / 1048576.0,
+                seconds);
   out << line;
 }
 

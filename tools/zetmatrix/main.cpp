@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "global_parameters.h"
 #include "model_file.h"
+#include "model_report.h"
 #include "tool_error.h"
 
 using namespace zet_tool;
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
   CLI::App* infoCommand = app.add_subcommand("info", "show a model's level, settings and submatrices");
   infoCommand->add_option("MODEL", info.model, "the model file")->required();
   infoCommand->add_flag("--json", info.json, "as JSON");
+  infoCommand->footer(kCountDefinitions);
 
   ScoreOptions score;
   CLI::App* scoreCommand =
