@@ -2,11 +2,17 @@
 //
 // The merge runs in two stages: a plan that pairs every non-empty submatrix of the other matrix
 // with a submatrix of this one (or a free one for a carry-over) and refuses before anything
-// changes, then the walk that adds the counters of every element of the other matrix.
+// changes, then the walk that adds the counters of every element of the other matrix. Part of
+// the plan is the range check: the counters are 32-bit, and a merge that could carry one of them
+// past its largest value is refused rather than let it wrap.
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "zetmatrix/frame/debug.h"
@@ -104,6 +110,138 @@ bool copySettings(ZetMatrixMediumInfo* target, ZetMatrixMediumInfo* source) {
   return ok;
 }
 
+// Visits every element below the root of submatrix `root` of m, depth first, with the index
+// vector that leads to it: visit(const ZetMatrixMediumElement& e, std::vector<int>& path) returns
+// false to stop the walk (path is the walk's own and must not be changed). Only m is read: the
+// block must not change while it is walked.
+template <class Visit>
+void forEachElement(const ZetMatrixMedium* m, int root, Visit visit) {
+  ZetMatrixBaseElement* const* data = m->getMatrixData();
+  const long long blockSize = m->getMatrixBlockSize();
+  if (data == nullptr || root < 0 || root >= blockSize || data[root] == nullptr) return;
+  std::vector<int> path;
+  // (position, depth of its index in the path) pairs still to visit.
+  std::vector<std::pair<int, int>> stack;
+  auto pushChildren = [&](int position, int depth) {
+    const int offset = data[position]->_offsetToElementInNextDimension;
+    if (offset == 0) return;
+    long long child = static_cast<long long>(position) + offset;
+    while (child >= 0 && child < blockSize && data[child] != nullptr) {
+      stack.emplace_back(static_cast<int>(child), depth);
+      const int next = data[child]->_offsetToNextElementInDimension;
+      if (next == 0) break;
+      child += next;
+    }
+  };
+  pushChildren(root, 0);
+  while (!stack.empty()) {
+    const auto [position, depth] = stack.back();
+    stack.pop_back();
+    const auto* e = static_cast<const ZetMatrixMediumElement*>(data[position]);
+    path.resize(static_cast<size_t>(depth) + 1);
+    path[static_cast<size_t>(depth)] = e->_indexInDimension;
+    pushChildren(position, depth + 1);
+    if (!visit(*e, path)) return;
+  }
+}
+
+// What the elements of one submatrix (its root apart) hold: the sums the merge adds to the
+// record of the target submatrix, and the largest element counters.
+struct ElementTally {
+  long long writeCounts = 0;    // the sum of the writeCounts
+  long long writeElements = 0;  // elements with a writeCount
+  long long startElements = 0;  // elements with a writeCountWithoutPredecessor
+  std::vector<long long> writeElementsAtDepth;
+  long long mostWrites = 0;
+  long long mostWithSuccessor = 0;
+  long long mostWithoutPredecessor = 0;
+};
+
+ElementTally tallyElements(const ZetMatrixMedium* m, int root) {
+  ElementTally t;
+  forEachElement(m, root, [&t](const ZetMatrixMediumElement& e, const std::vector<int>& path) {
+    t.writeCounts += e._writeCount;
+    if (e._writeCount > 0) {
+      ++t.writeElements;
+      if (t.writeElementsAtDepth.size() < path.size()) t.writeElementsAtDepth.resize(path.size(), 0);
+      ++t.writeElementsAtDepth[path.size() - 1];
+    }
+    if (e._writeCountWithoutPredecessor > 0) ++t.startElements;
+    t.mostWrites = std::max<long long>(t.mostWrites, e._writeCount);
+    t.mostWithSuccessor = std::max<long long>(t.mostWithSuccessor, e._writeCountWithSuccessor);
+    t.mostWithoutPredecessor = std::max<long long>(t.mostWithoutPredecessor, e._writeCountWithoutPredecessor);
+    return true;
+  });
+  return t;
+}
+
+// One counter of the target submatrix and what the merge adds to it at most.
+struct CounterSum {
+  const char* counter;
+  long long own;
+  long long added;
+};
+
+bool fitsCounter(long long value) {
+  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+}
+
+// Whether adding submatrix s of `other` into submatrix t of `self` keeps every counter it touches
+// within the 32-bit range; otherwise names the first one that would leave it.
+//
+// Exact for the root's counters and the record's sums. An element's counter is bounded by the
+// largest of its kind on each side, because the merge adds one element of the other submatrix
+// into at most one element of the own. The written elements at each depth grow by at most the
+// other side's count there. The counts of elements as such (numberOfMatrixElements,
+// numberOfEndElements) are bounded by the block, which is smaller than the counters' range.
+bool countersHaveRoom(const ZetMatrixMedium* self, int t, const ZetMatrixMedium* other, int s, char* reason,
+                      int reasonSize) {
+  ZetMatrixMediumInfo* own = self->getMatrixMediumInfo(t);
+  const ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
+  const ZetMatrixMediumElement noRoot{};
+  const ZetMatrixMediumElement* ownRoot = self->getMediumElement(t) ? self->getMediumElement(t) : &noRoot;
+  const ZetMatrixMediumElement* otherRoot = other->getMediumElement(s) ? other->getMediumElement(s) : &noRoot;
+  const ElementTally mine = tallyElements(self, t);
+  const ElementTally theirs = tallyElements(other, s);
+  const CounterSum sums[] = {
+      {"numberOfWriteCounts", own->getNumberOfWriteCounts(), theirs.writeCounts},
+      {"numberOfWriteEvents", own->getNumberOfWriteEvents(), source->getNumberOfWriteEvents()},
+      {"numberOfWriteElements", own->getNumberOfWriteElements(), theirs.writeElements},
+      {"numberOfStartElements", own->getNumberOfStartElements(), theirs.startElements},
+      {"numberOfDeleteEvents", own->getNumberOfDeleteEvents(), source->getNumberOfDeleteEvents()},
+      {"totalLengthOfAllUpdateSequences", own->getTotalLengthOfAllUpdateSequences(),
+       source->getTotalLengthOfAllUpdateSequences()},
+      {"the root's writeCount", ownRoot->_writeCount, otherRoot->_writeCount},
+      {"the root's writeCountWithSuccessor", ownRoot->_writeCountWithSuccessor, otherRoot->_writeCountWithSuccessor},
+      {"the root's writeCountWithoutPredecessor", ownRoot->_writeCountWithoutPredecessor,
+       otherRoot->_writeCountWithoutPredecessor},
+      {"an element's writeCount", mine.mostWrites, theirs.mostWrites},
+      {"an element's writeCountWithSuccessor", mine.mostWithSuccessor, theirs.mostWithSuccessor},
+      {"an element's writeCountWithoutPredecessor", mine.mostWithoutPredecessor, theirs.mostWithoutPredecessor},
+  };
+  for (const CounterSum& sum : sums) {
+    if (fitsCounter(sum.own + sum.added)) continue;
+    explain(reason, reasonSize,
+            "submatrix %d: %s would reach %lld (%lld here + %lld from submatrix %d of the other matrix), outside "
+            "the range of its 32-bit counter (at most %d)",
+            t, sum.counter, sum.own + sum.added, sum.own, sum.added, s, std::numeric_limits<int32_t>::max());
+    return false;
+  }
+  int dims = 0;
+  const int* perDimension = own->getWriteElementsInDimension(&dims);
+  for (size_t d = 0; d < theirs.writeElementsAtDepth.size(); ++d) {
+    const long long here = perDimension != nullptr && d < static_cast<size_t>(dims) ? perDimension[d] : 0;
+    if (fitsCounter(here + theirs.writeElementsAtDepth[d])) continue;
+    explain(reason, reasonSize,
+            "submatrix %d: the written elements of length %zu would reach %lld (%lld here + %lld from submatrix %d of "
+            "the other matrix), outside the range of its 32-bit counter (at most %d)",
+            t, d + 1, here + theirs.writeElementsAtDepth[d], here, theirs.writeElementsAtDepth[d], s,
+            std::numeric_limits<int32_t>::max());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reasonSize) {
@@ -158,13 +296,19 @@ int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reaso
     }
   }
 
+  // ---- the range check: no counter of a planned submatrix may pass its 32-bit range ----
+  try {
+    for (int s = 0; s < count; ++s)
+      if (target[s] >= 0 && !countersHaveRoom(this, target[s], other, s, reason, reasonSize)) return -7;
+  } catch (const std::exception& e) {
+    explain(reason, reasonSize, "the counters could not be checked: %s", e.what());
+    return -7;
+  }
+
   // ---- the walk: every element of every planned submatrix adds its counters ----
   const int remembered = _currentMatrixID;
   int result = 1;
   try {
-    std::vector<int> vector;
-    // (position in the other block, depth of its index in the vector) pairs still to visit.
-    std::vector<std::pair<int, int>> stack;
     for (int s = 0; s < count && result == 1; ++s) {
       if (target[s] < 0) continue;
       const int t = target[s];
@@ -195,37 +339,17 @@ int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reaso
       own->setTotalLengthOfAllUpdateSequences(own->getTotalLengthOfAllUpdateSequences() +
                                               source->getTotalLengthOfAllUpdateSequences());
 
-      const int otherBlock = other->getMatrixBlockSize();
-      stack.clear();
-      auto pushChildren = [&](int position, int depth) {
-        const ZetMatrixBaseElement* e = other->_matrixData[position];
-        if (e->_offsetToElementInNextDimension == 0) return;
-        long long child = static_cast<long long>(position) + e->_offsetToElementInNextDimension;
-        while (child >= 0 && child < otherBlock && other->_matrixData[child] != nullptr) {
-          stack.emplace_back(static_cast<int>(child), depth);
-          const int next = other->_matrixData[child]->_offsetToNextElementInDimension;
-          if (next == 0) break;
-          child += next;
-        }
-      };
-      pushChildren(s, 0);
-      while (!stack.empty() && result == 1) {
-        const auto [position, depth] = stack.back();
-        stack.pop_back();
-        const auto* e = static_cast<const ZetMatrixMediumElement*>(other->_matrixData[position]);
-        vector.resize(static_cast<size_t>(depth) + 1);
-        vector[static_cast<size_t>(depth)] = e->_indexInDimension;
-        pushChildren(position, depth + 1);
-        if (e->_writeCount == 0 && e->_writeCountWithSuccessor == 0 && e->_writeCountWithoutPredecessor == 0) continue;
-        const int length = depth + 1;
+      forEachElement(other, s, [&](const ZetMatrixMediumElement& e, std::vector<int>& vector) {
+        if (e._writeCount == 0 && e._writeCountWithSuccessor == 0 && e._writeCountWithoutPredecessor == 0) return true;
+        const int length = static_cast<int>(vector.size());
         int last = -1;
         if (!writePath(vector.data(), length, &last)) {
           explain(reason, reasonSize, "submatrix %d: an index vector of %d values could not be written", t, length);
           result = -6;
-          break;
+          return false;
         }
         auto* mine = static_cast<ZetMatrixMediumElement*>(_matrixData[last]);
-        if (mine->_writeCount == 0 && e->_writeCount > 0) {
+        if (mine->_writeCount == 0 && e._writeCount > 0) {
           own->incrementNumberOfWriteElements();
           // Fetched after the write: a path longer than any before grows (reallocates) the
           // per-dimension counts.
@@ -233,14 +357,17 @@ int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reaso
           int* perDimension = own->getWriteElementsInDimension(&dims);
           if (perDimension != nullptr && length <= dims) ++perDimension[length - 1];
         }
-        if (mine->_writeCountWithoutPredecessor == 0 && e->_writeCountWithoutPredecessor > 0)
+        if (mine->_writeCountWithoutPredecessor == 0 && e._writeCountWithoutPredecessor > 0)
           own->incrementNumberOfStartElements();
-        mine->_writeCount += e->_writeCount;
-        mine->_writeCountWithSuccessor += e->_writeCountWithSuccessor;
-        mine->_writeCountWithoutPredecessor += e->_writeCountWithoutPredecessor;
-        mine->_value = e->_value;
-        own->addToNumberOfWriteCounts(e->_writeCount);
-      }
+        // The range check bounded every one of these sums.
+        mine->_writeCount += e._writeCount;
+        mine->_writeCountWithSuccessor += e._writeCountWithSuccessor;
+        mine->_writeCountWithoutPredecessor += e._writeCountWithoutPredecessor;
+        mine->_value = e._value;
+        own->addToNumberOfWriteCounts(e._writeCount);
+        return true;
+      });
+      if (result != 1) break;
       own->setHasBeenChanged(1);
     }
   } catch (const std::exception& e) {

@@ -71,6 +71,7 @@ class BlockWalk {
         return fail("a field member does not link back to its parent", member);
       if (member - e->_indexInDimension != fieldBase) return fail("a field member is off its field base", member);
       ++_reached;
+      if (!countersHold(e)) return fail("an element counts more successors or starts than writes", member);
       count(counts, e);
       low = std::min(low, e->_indexInDimension);
       high = std::max(high, e->_indexInDimension);
@@ -109,6 +110,16 @@ class BlockWalk {
   }
 
  private:
+  // Every write of a phrase is counted once, and among them those the sequence went on after and
+  // those that began it: neither can exceed the writes, and no count is negative.
+  bool countersHold(const ZetMatrixBaseElement* e) const {
+    if (e->_writeCount < 0) return false;
+    if (_level < 1) return true;
+    const auto* m = static_cast<const ZetMatrixMediumElement*>(e);
+    return m->_writeCountWithSuccessor >= 0 && m->_writeCountWithSuccessor <= e->_writeCount &&
+           m->_writeCountWithoutPredecessor >= 0 && m->_writeCountWithoutPredecessor <= e->_writeCount;
+  }
+
   void count(SubmatrixCounts& counts, const ZetMatrixBaseElement* e) const {
     ++counts.elements;
     if (e->_writeCount > 0) {

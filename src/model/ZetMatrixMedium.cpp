@@ -5,6 +5,7 @@
 #include "model/kernel_preprocess_memo.h"
 #include "model/kernel_search_memo.h"
 #include "model/medium_internal.h"
+#include "storage/internal/write_walk.h"
 #include "zetmatrix/frame/debug.h"
 
 ZetMatrixMedium::ZetMatrixMedium() : ZetMatrixMedium(sizeof(ZetMatrixMediumElement)) {}
@@ -87,8 +88,12 @@ int ZetMatrixMedium::setSuccessorRandomType(int matrixID, int type) {
 
 // ---- the medium write ----
 
+// The single write of both sequence levels, refused when a counter has no room for it. A training
+// run writes its phrases without it, having checked the room for all its writes at once.
 int ZetMatrixMedium::writeMediumFrom(int start, int startDepth, int* indexVector, int length, long long value,
                                      char startsSequence, char endsSequence, int* position) {
+  ZetMatrixMediumInfo* info = getMatrixMediumInfo();
+  if (info == nullptr || !writeCountersHaveRoom(info, "writeMatrixData")) return 0;
   int last = -1;
   if (!writePathFrom(start, startDepth, indexVector, length, &last)) return 0;
   countMediumWrite(last, length, value, startsSequence, endsSequence);

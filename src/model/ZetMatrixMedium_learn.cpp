@@ -20,10 +20,13 @@
 //
 // setPlainLearning(true) switches both off: every phrase is walked from the root, the reference
 // the tests compare the learned matrices with.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <iterator>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "model/medium_internal.h"
@@ -476,6 +479,51 @@ class FetchAhead {
   Chain ring_[kRing];
 };
 
+// Whether a training run of `items` preprocessed items fits the 32-bit counters of the current
+// submatrix; otherwise a message names the first counter that it could carry past its largest
+// value, and nothing is learned.
+//
+// A run writes each of its phrases at most once (in the pass of its length, or later as a prefix
+// skipped as determined that found a continuation), and it has fewer than items x (longest
+// phrase) of them. Each write adds 1 to the record's write events and write counts, at most 1 to
+// its written elements, and 1 to an element's writeCount, which is part of numberOfWriteCounts
+// (the element's writes with successor and without predecessor are among its writes). The root
+// counts the run once and its items as successors; the first item is a start element; the caller
+// counts the run as an update of the submatrix and of the file. So checking the totals against
+// that bound, once per run, keeps every counter in range without a check per write.
+bool trainingRunHasRoom(ZetMatrixMedium* m, int items) {
+  constexpr long long kLargest = std::numeric_limits<int32_t>::max();
+  ZetMatrixMediumInfo* info = m->getMatrixMediumInfo();
+  const int maxPhrase = info->getMaxPhraseLengthForUpdateWithSequence();
+  const long long writes = static_cast<long long>(items) * std::max(0, std::min(items, maxPhrase));
+  const ZetMatrixMediumElement* root = m->getMediumElement(m->getCurrentMatrixID());
+  ZetMatrixFileHeader* header = m->getMatrixFileHeader();
+  struct Growth {
+    const char* counter;
+    long long now;
+    long long added;
+  };
+  const Growth growths[] = {
+      {"numberOfWriteCounts", info->getNumberOfWriteCounts(), writes},
+      {"numberOfWriteEvents", info->getNumberOfWriteEvents(), writes},
+      {"numberOfWriteElements", info->getNumberOfWriteElements(), writes},
+      {"numberOfStartElements", info->getNumberOfStartElements(), 1},
+      {"the root's writeCount", root != nullptr ? root->_writeCount : 0, 1},
+      {"the root's writeCountWithSuccessor", root != nullptr ? root->_writeCountWithSuccessor : 0, items},
+      {"updateIndex", info->getUpdateIndex(), 1},
+      {"the file's numberOfMatrixUpdates", header != nullptr ? header->getNumberOfMatrixUpdates() : 0, 1},
+  };
+  for (const Growth& g : growths) {
+    if (g.now + g.added <= kLargest) continue;
+    dbPrintf(0,
+             "updateMatrixWithCombinedSequence: refused: a training run of %d items could carry %s of submatrix %d "
+             "from %lld past %lld (by up to %lld); nothing learned\n",
+             items, g.counter, m->getCurrentMatrixID(), g.now, kLargest, g.added);
+    return false;
+  }
+  return true;
+}
+
 // Records where the phrase of start s ended (-1: it is not stored), for the next pass.
 void rememberPhraseElement(ZetMatrixBaseElement* const* data, zet::LearningRun& run, int s, int position) {
   run.prefixPosition[s] = position;
@@ -498,6 +546,7 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
   zet::LearningRun run;
   run.c = c;
   if (!preprocessForLearning(sequence, length, run)) return 0;
+  if (!trainingRunHasRoom(this, run.n)) return 0;
   if (!countSequenceAtRoot(run)) return -2;
   if (!prepareLearningRun(run, phrasesOut != nullptr)) return -2;
 
@@ -670,7 +719,10 @@ int ZetMatrixMedium::learnPhrase(zet::LearningRun& run, int k, int s) {
       position = start;
     }
   } else {
-    written = writeMediumFrom(start, startDepth, phrase, values, values, startsSequence, endsSequence, &position);
+    // The write without the room check of a single write: the run's counters were checked for
+    // all its writes before the first.
+    written = writePathFrom(start, startDepth, phrase, values, &position);
+    if (written) countMediumWrite(position, values, values, startsSequence, endsSequence);
   }
   if (!written) {
     dbPrintf(0, "updateMatrixWithCombinedSequence: testSequence %ld aborted prematurely\n", static_cast<long>(number));
@@ -752,10 +804,20 @@ int ZetMatrixMedium::updateMatrixWithLongINTSequenceExt(int* sequence, int n, in
   if (!checkSettingsForUpdateMatrixWithSequence(coordinateDimension, preProcessingType, allowLargeIndices, matrixType))
     return 0;
   const int length = coordinateDimension * n;
-  if (info->getAddUpdateInfo() == 1) info->generateUpdateInfoSequence(sequence, length);
+  // The sequence is recorded once it is learned, so that a refused one leaves the record as it was.
+  const bool record = info->getAddUpdateInfo() == 1;
+  if (record && static_cast<long long>(info->getTotalLengthOfAllUpdateSequences()) + n >
+                    std::numeric_limits<int32_t>::max()) {
+    dbPrintf(0,
+             "updateMatrixWithLongINTSequence: refused: %d more items would carry totalLengthOfAllUpdateSequences of "
+             "submatrix %d from %d past %d; nothing learned\n",
+             n, getCurrentMatrixID(), info->getTotalLengthOfAllUpdateSequences(), std::numeric_limits<int32_t>::max());
+    return 0;
+  }
   // The settings were checked above: learn without the second check of updateMatrixWithCombinedSequence.
   const int result = learnPhrases(sequence, length, coordinateDimension, nullptr, nullptr, nullptr, nullptr, nullptr);
   if (result > 0) {
+    if (record) info->generateUpdateInfoSequence(sequence, length);
     info->setHasBeenChanged(1);
     info->incrementUpdateIndex();
     _matrixFileHeader->incrementNumberOfMatrixUpdates();

@@ -142,10 +142,11 @@ bool ZetMatrixBase::insertIntoField(int method, int v, int first, int fieldBegin
 }
 
 int ZetMatrixBase::writeMatrixData(int* indexVector, int length, long long value) {
+  ZetMatrixBaseInfo* info = getMatrixInfo();
+  if (info == nullptr || !writeCountersHaveRoom(info, "writeMatrixData")) return 0;
   int position = -1;
   if (!writePath(indexVector, length, &position)) return 0;
   ZetMatrixBaseElement* e = _matrixData[position];
-  ZetMatrixBaseInfo* info = getMatrixInfo();
   e->_value = value;
   e->_writeCount += 1;
   info->incrementNumberOfWriteEvents();

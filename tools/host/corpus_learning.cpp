@@ -45,19 +45,20 @@ namespace {
 // it holds: the longest length a submatrix has held is kept.
 class PhraseLengthLabels {
  public:
-  explicit PhraseLengthLabels(ZetMatrixMedium* m) : _m(m) {
+  explicit PhraseLengthLabels(ZetMatrixMedium* m) {
     for (int id : occupiedSubmatrices(m))
       _held.emplace_back(id, m->getMatrixMediumInfo(id)->getMaxPhraseLengthForUpdateWithSequence());
   }
-  void restoreLongest() const {
+  // m is the model's matrix after learning (a restore after a failed file replaces the object).
+  void restoreLongest(ZetMatrixMedium* m) const {
     for (const auto& [id, length] : _held) {
-      ZetMatrixMediumInfo* info = _m->getMatrixMediumInfo(id);
-      if (info->getMaxPhraseLengthForUpdateWithSequence() < length) info->setMaxPhraseLengthForUpdateWithSequence(length);
+      ZetMatrixMediumInfo* info = id < m->getMaxNumberOfMatrices() ? m->getMatrixMediumInfo(id) : nullptr;
+      if (info != nullptr && !info->isEmpty() && info->getMaxPhraseLengthForUpdateWithSequence() < length)
+        info->setMaxPhraseLengthForUpdateWithSequence(length);
     }
   }
 
  private:
-  ZetMatrixMedium* _m;
   std::vector<std::pair<int, int>> _held;
 };
 
@@ -85,7 +86,7 @@ LearnOutcome CorpusLearner::learn(const CorpusFile& file) {
     case FileKind::kText: outcome = learnText(_model.matrix(), file, _maxLength); break;
     default: outcome.reason = "unknown kind";
   }
-  labels.restoreLongest();
+  labels.restoreLongest(_model.matrix());
   silenceLibrary();  // the factories and some readers switch the library's messages back on
   return outcome;
 }
