@@ -407,8 +407,12 @@ bool ZetMatrixBase::commitStagedLoad(zet_file::StagedMatrix& staged, const std::
   _matrixFileHeader->setUpdateRecordMaker(
       [](const void* owner) { return static_cast<const ZetMatrixBase*>(owner)->newMatrixInfo(); }, this);
   if (staged.updateInfos != nullptr) {
+    // Only the open stream is used from here on: its name goes at once, so that a process killed
+    // while it holds the model leaves nothing in the temporary folder (and nothing is removed by
+    // a name that might by then be another file's).
+    std::remove(staged.updateInfosName);
     _matrixFileHeader->setFpUpdateInfos(staged.updateInfos);
-    _matrixFileHeader->setFpUpdateInfosFileName(staged.updateInfosName);
+    _matrixFileHeader->setFpUpdateInfosFileName(const_cast<char*>(""));
     staged.updateInfos = nullptr;
   }
   for (int k = 0; k < roots; ++k) _matrixFileHeader->setStopFlag(k, 0);

@@ -1,7 +1,9 @@
 // Saving a matrix: header, information records, element section and appended update records,
 // written whole or not at all (zet::WholeFileWriter: an unnamed temporary where the file system
-// allows it, flush, fsync, rename over the target), so a killed save leaves neither a damaged
-// file nor its temporary behind.
+// allows it, flush, fsync, rename over the target), so a killed save leaves no damaged file, and
+// whatever temporary a save killed at its final rename leaves beside the target is removed by the
+// next save of that target. The copy of the appended update records that a save keeps has no
+// name in the temporary folder.
 //
 // The header announces exactly the records the file holds: numberOfMatrices is raised to cover
 // the highest submatrix in use, and a record is written for every submatrix it counts (the count
@@ -61,8 +63,12 @@ bool writeAppendedRecords(ZetMatrixBase* matrix, FILE* file, long offsetField, i
     char name[256] = {};
     kept = zet_file::createUpdateInfoFile(name, sizeof name);
     if (kept == nullptr) return false;
+    // Only the open stream is used from here on: the name goes at once, so that a process killed
+    // while it holds the records leaves nothing in the temporary folder. With no name kept,
+    // nothing is removed by name later (the name might by then be another file's).
+    unlink(name);
     header->setFpUpdateInfos(kept);
-    header->setFpUpdateInfosFileName(name);
+    header->setFpUpdateInfosFileName(const_cast<char*>(""));
   }
   const long start = ftell(file);
   if (start <= 0 || start > 0x7fffffffL) {

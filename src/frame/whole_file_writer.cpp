@@ -71,6 +71,10 @@ WholeFileWriter::~WholeFileWriter() { abandon(); }
 
 bool WholeFileWriter::open() {
   abandon();
+  // Every write of a target clears what killed writers left beside it, whichever kind of
+  // temporary this one uses: an unnamed temporary, too, carries a name for the instant between
+  // its link and its rename, and a writer killed in that instant leaves it.
+  removeStaleTemporaries(_target);
   if (_kind == Temporary::kUnnamedWhereSupported && openUnnamed()) return true;
   return openNamed();
 }
@@ -94,7 +98,6 @@ bool WholeFileWriter::openUnnamed() {
 }
 
 bool WholeFileWriter::openNamed() {
-  removeStaleTemporaries(_target);
   std::string name = temporaryPrefix(_target) + "XXXXXX";
   const int descriptor = mkstemp(name.data());
   if (descriptor < 0) return false;

@@ -8,11 +8,6 @@ using namespace matrix_file_test;
 
 namespace {
 
-bool exists(const std::string& path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0;
-}
-
 TEST(MatrixFileUpdateRecords, AppendedRecordsAreCarriedOverAndLoaded) {
   ScratchDir dir;
   ZetMatrixBase* m = createAndInitMatrixBase();
@@ -35,8 +30,10 @@ TEST(MatrixFileUpdateRecords, AppendedRecordsAreCarriedOverAndLoaded) {
   ASSERT_NE(loaded, nullptr);
   ZetMatrixFileHeader* header = loaded->getMatrixFileHeader();
   EXPECT_EQ(header->matrixHasBeenRead(), 1);
-  const std::string kept = header->getFpUpdateInfosFileName();
-  EXPECT_TRUE(exists(kept));
+  // The kept records are read through the open stream; no file of them remains by name, so a
+  // process killed while it holds the model leaves nothing in the temporary folder.
+  EXPECT_NE(header->getFpUpdateInfos(), nullptr);
+  EXPECT_STREQ(header->getFpUpdateInfosFileName(), "");
   int count = -1;
   EXPECT_EQ(header->readMatrixUpdateInfos(&count), 2);
   EXPECT_EQ(count, 2);
@@ -70,11 +67,10 @@ TEST(MatrixFileUpdateRecords, AppendedRecordsAreCarriedOverAndLoaded) {
   EXPECT_EQ(reloaded->getMatrixFileHeader()->readMatrixUpdateInfos(nullptr), 3);
   EXPECT_TRUE(sameMatrix(loaded, reloaded));
 
-  // A plain save writes no appended records; the temporary file goes with the matrix.
+  // A plain save writes no appended records.
   ASSERT_EQ(reloaded->saveMatrixToDisk(c(next)), 1);
   EXPECT_EQ(int32At(readBytes(next), 532), 0);
   deleteMatrixBase(loaded);
-  EXPECT_FALSE(exists(kept));
   deleteMatrixBase(reloaded);
   deleteMatrixBase(m);
 }

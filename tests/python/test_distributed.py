@@ -3,11 +3,18 @@ tree give the counters of learning the corpus in one process, also when a worker
 
 The corpus is tunes and text. Kern files are left out of the equality: a track of no single sound
 family (every kern track) joins the first submatrix of its meter and texture whatever its family,
-so where such tracks land depends on the files learned before them, and shards see fewer files."""
+so where such tracks land depends on the files learned before them, and shards see fewer files.
+
+A run is bounded in time (the cluster's start-up, each shard) and leaves nothing behind: its shard
+folder goes when it ends, and what a run killed outright left goes with the next run."""
 import os
 import shutil
+import signal
+import socket
 import subprocess
 import sys
+import textwrap
+import time
 
 import pytest
 from dask.distributed import Client, LocalCluster
@@ -114,6 +121,128 @@ def test_the_command_line_prints_a_line_per_shard(corpus, tmp_path):
 
     usage = subprocess.run(command[:-1] + ["0"], capture_output=True, text=True, timeout=300)
     assert usage.returncode == 2 and "--shards must be at least 1" in usage.stderr
+    usage = subprocess.run(command + ["--shard-timeout", "-5"], capture_output=True, text=True, timeout=300)
+    assert usage.returncode == 2 and "--shard-timeout must be more than 0 seconds" in usage.stderr
     missing = subprocess.run(command[:3] + [str(tmp_path / "none"), "-o", str(tmp_path / "n.zmx"), "--scheduler", "local:1"],
                              capture_output=True, text=True, timeout=300)
     assert missing.returncode == 1 and "no such file or folder" in missing.stderr
+
+
+def _ended_process_id():
+    process = subprocess.Popen([sys.executable, "-c", "pass"])
+    process.wait()
+    return process.pid
+
+
+def _wait_until_ended(pids, seconds):
+    deadline = time.monotonic() + seconds
+    running = set(pids)
+    while running and time.monotonic() < deadline:
+        running = {pid for pid in running if not _has_ended(pid)}
+        time.sleep(0.05)
+    return running
+
+
+def _has_ended(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return True
+    return False
+
+
+def test_a_local_cluster_whose_workers_never_start_ends_with_a_start_timeout(corpus, tmp_path):
+    # Dask waits for a worker that never reports without end (a worker killed as it starts hung the
+    # run so in about half the tries). Here each worker process sleeps as it starts, every time.
+    hooks, started, out = tmp_path / "hooks", tmp_path / "started", tmp_path / "out"
+    for folder in (hooks, started, out):
+        folder.mkdir()
+    (hooks / "sitecustomize.py").write_text(textwrap.dedent("""\
+        import os, sys, time
+        if "--multiprocessing-fork" in sys.argv:  # a worker process of the local cluster
+            open(os.path.join(os.environ["ZETMATRIX_TEST_STARTED"], str(os.getpid())), "w").close()
+            time.sleep(600)
+        """))
+    env = dict(os.environ, ZETMATRIX_TEST_STARTED=str(started),
+               PYTHONPATH=os.pathsep.join([str(hooks), os.environ.get("PYTHONPATH", "")]))
+    began = time.monotonic()
+    result = subprocess.run([sys.executable, "-m", "zetmatrix.distributed", str(corpus), "-o", str(out / "m.zmx"),
+                             "--scheduler", "local:2", "--start-timeout", "3"],
+                            env=env, capture_output=True, text=True, timeout=120)
+    assert result.returncode == 3, result.stderr
+    assert "the local cluster of 2 workers did not start within 3 s: 0 of 2 joined (see --start-timeout)" \
+        in result.stderr
+    assert time.monotonic() - began < 60, "closing the half-started cluster is bounded too"
+    assert os.listdir(out) == [], "no model, no shard folder"
+    workers = [int(name) for name in os.listdir(started)]
+    assert len(workers) >= 2, "the worker processes were started"
+    left = _wait_until_ended(workers, 10)
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    assert not left, "the worker processes end with the run"
+
+
+def test_a_cluster_without_workers_ends_with_a_start_timeout(corpus, tmp_path):
+    with LocalCluster(n_workers=0, processes=True, dashboard_address=None) as cluster, Client(cluster) as c:
+        with pytest.raises(zd.ClusterStartTimeout, match=r"no worker joined the cluster at .* within 0.5 s"):
+            zd.learn([corpus], tmp_path / "m.zmx", client=c, start_timeout=0.5)
+    assert os.listdir(tmp_path) == []
+
+
+def test_a_shard_that_runs_too_long_ends_with_a_shard_timeout(corpus, client, tmp_path):
+    # No shard is learned and saved within a millisecond.
+    with pytest.raises(zd.ShardTimeout) as caught:
+        zd.learn([corpus], tmp_path / "m.zmx", client=client, shards=4, shard_timeout=0.001)
+    assert str(caught.value) == ("nothing finished within 0.001 s (the shard timeout); still running or waiting: "
+                                 "shard 0, shard 1, shard 2, shard 3")
+    assert isinstance(caught.value, zetmatrix.Error) and isinstance(caught.value, TimeoutError)
+    assert os.listdir(tmp_path) == [], "the shard folder is removed"
+
+
+@pytest.mark.parametrize("name, value", [("start_timeout", 0), ("shard_timeout", -1), ("shard_timeout", "soon")])
+def test_a_timeout_is_a_positive_number_of_seconds(name, value, tmp_path):
+    with pytest.raises(zetmatrix.UsageError, match=name):
+        zd.learn([CORPUS / "text"], tmp_path / "m.zmx", client=None, **{name: value})
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("signum, exit_code, leaves_its_folder", [
+    (signal.SIGKILL, -signal.SIGKILL, True),  # nothing can run: the next run removes the folder
+    (signal.SIGTERM, 128 + signal.SIGTERM, False),  # the run unwinds and removes it itself
+], ids=["SIGKILL", "SIGTERM"])
+def test_what_a_run_ended_by_a_signal_leaves_goes_with_the_next_run(signum, exit_code, leaves_its_folder, corpus,
+                                                                     client, tmp_path):
+    host, ended, running = socket.gethostname(), _ended_process_id(), os.getpid()
+    run = subprocess.Popen([sys.executable, "-m", "zetmatrix.distributed", str(corpus), "-o", str(tmp_path / "m.zmx"),
+                            "--scheduler", "local:1", "--shards", "9"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        folder, deadline = None, time.monotonic() + 120
+        while folder is None and run.poll() is None and time.monotonic() < deadline:
+            folder = next((n for n in os.listdir(tmp_path) if n.startswith(".zetmatrix-shards-")), None)
+            time.sleep(0.005)
+        assert folder is not None, "the run makes its shard folder"
+        assert folder.startswith(f".zetmatrix-shards-{host}-{run.pid}-")
+        run.send_signal(signum)
+        assert run.wait(timeout=60) == exit_code
+    finally:
+        if run.poll() is None:
+            run.kill()
+            run.wait()
+        try:
+            os.killpg(run.pid, signal.SIGKILL)  # worker processes the run's end left running, if any
+        except ProcessLookupError:
+            pass
+    assert (tmp_path / folder).exists() == leaves_its_folder
+    assert not (tmp_path / "m.zmx").exists()
+
+    # What the next run leaves alone: the folders of a running process and of another host, names of
+    # another form, and a temporary of the model of a running process.
+    kept = [f".zetmatrix-shards-{host}-1-running", f".zetmatrix-shards-elsewhere.example-{ended}-other",
+            ".zetmatrix-shards-abc123", f"m.zmx.zsave-{running}-5b7f"]
+    for name in kept[:3]:
+        (tmp_path / name).mkdir()
+    (tmp_path / kept[3]).write_bytes(b"being written")
+    (tmp_path / f"m.zmx.zsave-{ended}-9a3e").write_bytes(b"left by a killed run")
+    zd.learn([corpus / "text"], tmp_path / "m.zmx", client=client)
+    assert sorted(os.listdir(tmp_path)) == sorted(kept + ["m.zmx"])

@@ -1,9 +1,12 @@
 #include "generation.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "model_file.h"
 #include "submatrices.h"
+#include "temporary_file.h"
+#include "text_corpus.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -53,6 +56,46 @@ void generateMidiFile(ZetMatrixMedium* m, int id, int count, long long seed, con
   if (result != 1)
     throw ToolError(output + ": submatrix " + std::to_string(id) + " cannot compose (code " + std::to_string(result) +
                     ")");
+}
+
+namespace {
+
+// The library's text generation into path, from the neutral kernel; its result code.
+int writeGeneratedText(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output) {
+  m->setCurrentMatrixID(id);
+  m->setSuccessorRandomValue(seed);
+  m->resetKernelSequence(1);  // every generation starts afresh from the neutral kernel: the same seed, the same text
+  std::vector<char> path(output.begin(), output.end());
+  path.push_back('\0');
+  const int result = m->readAnsiObjexsAndWriteToAnsiFile(count, path.data());
+  silenceLibrary();
+  return result;
+}
+
+std::string cannotGenerateText(int id, int result) {
+  return "submatrix " + std::to_string(id) + " cannot generate text (code " + std::to_string(result) + ")";
+}
+
+}  // namespace
+
+long long generateTextFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output) {
+  requireParentFolder(output, "text");
+  const int result = writeGeneratedText(m, id, count, seed, output);
+  if (result == -5) throw FileError(output + ": the text could not be written; any earlier file is unchanged");
+  if (result != 1) throw ToolError(output + ": " + cannotGenerateText(id, result));
+  std::error_code error;
+  const auto size = std::filesystem::file_size(output, error);
+  return error ? 0 : static_cast<long long>(size);
+}
+
+std::string generateTextBytes(ZetMatrixMedium* m, int id, int count, long long seed) {
+  const TemporaryFile file(".txt", TemporaryFile::Use::kLibraryOutput);
+  const int result = writeGeneratedText(m, id, count, seed, file.path());
+  if (result == -5) throw FileError(file.path() + ": the generated text could not be written");
+  if (result != 1) throw ToolError(cannotGenerateText(id, result));
+  std::string text;
+  if (!readFileBytes(file.path(), &text)) throw FileError(file.path() + ": the generated text could not be read");
+  return text;
 }
 
 std::vector<int> generateItems(ZetMatrixMedium* m, int id, int count, long long seed) {

@@ -1,6 +1,6 @@
-// Generating from a model: choosing the submatrix (by ID, meter or language), a MIDI file, text,
-// or the original items of any submatrix. Every generator is seeded, so the same model, submatrix,
-// count and seed give the same result in the tool and in the Python package.
+// Generating from a model: choosing the submatrix (by ID, meter or language), a MIDI file, a text
+// file or text in memory, or the original items of any submatrix. Every generator is seeded, so the
+// same model, submatrix, count and seed give the same result in the tool and in the Python package.
 #pragma once
 
 #include <string>
@@ -25,6 +25,18 @@ int chooseSubmatrix(ZetMatrixMedium* matrix, const std::string& modelName, const
 // reset first, so that the same seed gives the same piece whatever was generated before).
 // ToolError when the submatrix cannot compose, FileError when the file cannot be written.
 void generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path);
+
+// Writes `count` generation steps of text submatrix `id` to a text file at path (the kernel reset
+// first, as for MIDI), the same bytes generateText gives. The library writes the file whole or not
+// at all, through a temporary beside it that has no name while it is written. Returns the size of
+// the file. ToolError when the submatrix cannot generate text, FileError when the file cannot be
+// written; either way the file at path is as it was.
+long long generateTextFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path);
+
+// The same bytes in memory. The library writes them whole under a reserved name in the temporary
+// folder, so a process killed while it generates leaves nothing there. ToolError when the
+// submatrix cannot generate text, FileError when the temporary folder cannot be written.
+std::string generateTextBytes(ZetMatrixMedium* matrix, int id, int count, long long seed);
 
 // `count` generated original items of submatrix `id` (C values each, C its coordinate dimension),
 // in one flat vector. An item that ends a generated sequence is not an item: generation starts

@@ -1,16 +1,39 @@
-// A file of a unique name in the system's temporary folder, removed when the object goes. Unique
-// per process and thread (made by mkstemp), so that models used from several threads at once do
-// not write over each other's intermediate files.
+// The host's files that exist only for a while: intermediate files the library reads or writes by
+// name, and the temporaries through which the tool's own output files appear whole or not at all.
+//
+// Every such file carries the id of the process that made it, so that what a killed process left
+// can be told from what a running one still uses: a later process removes the former and leaves
+// the latter alone.
+//  - Intermediate files: "<temporary folder>/zetmatrix-<pid>-<n>-<tag><suffix>"; the first
+//    TemporaryFile a process makes removes those of processes that no longer run (and whatever
+//    the library's writer left beside them, which starts with the same name).
+//  - Output temporaries: "<target>.zsave-<pid>-XXXXXX" beside the target, the form the library's
+//    own whole-file writer uses; a write of a target, by the host or by the library, removes the
+//    ones of that target whose process no longer runs.
 #pragma once
 
 #include <string>
 
 namespace zet_tool {
 
+// An intermediate file in the system's temporary folder (TMPDIR, else /tmp), named uniquely among
+// running processes and the threads of this one, and hard to guess; removed when the object goes.
 class TemporaryFile {
  public:
-  // suffix: what the name ends in (".mid", ".txt"); the library picks readers by it.
-  explicit TemporaryFile(const std::string& suffix);
+  enum class Use {
+    // Created at once, empty, for its owner only (mode 0600): the host or the library writes and
+    // reads it by name, and a copy of a model or of a text is nobody else's to read. A process
+    // killed while it exists leaves it for the next process's sweep.
+    kPrivateFile,
+    // Only the name is reserved: for a file the library writes whole (through a temporary that
+    // has no name until complete) and the host then reads. While the library writes, nothing
+    // named exists that a killed process could leave behind.
+    kLibraryOutput,
+  };
+
+  // suffix: what the name ends in (".mid", ".txt"); the library picks readers by it. FileError
+  // when a private file cannot be created.
+  explicit TemporaryFile(const std::string& suffix, Use use = Use::kPrivateFile);
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -20,5 +43,14 @@ class TemporaryFile {
  private:
   std::string _path;
 };
+
+// Writes bytes to target whole or not at all: into "<target>.zsave-<pid>-XXXXXX" beside it, synced
+// and renamed over the target. Removes the stale temporaries of target first. FileError naming
+// target and `what` ("piano roll") when it cannot be written; the target is then as it was.
+void writeWholeFile(const std::string& target, const std::string& bytes, const std::string& what);
+
+// Removes the entries of directory named "<prefix><pid>-..." whose process no longer runs (not
+// those of running processes, this one included, nor names of another form). Returns how many.
+int removeTemporariesOfEndedProcesses(const std::string& directory, const std::string& prefix);
 
 }  // namespace zet_tool

@@ -1,6 +1,6 @@
-// `zetmatrix generate`: a MIDI piece or a text from one submatrix of a model.
-#include <cstdio>
-#include <fstream>
+// `zetmatrix generate`: a MIDI piece or a text from one submatrix of a model. Every file it writes
+// appears whole or not at all, through a temporary beside it that a killed run leaves at most for
+// the next write of that file to remove.
 #include <iostream>
 #include <ostream>
 
@@ -11,7 +11,6 @@
 #include "model_file.h"
 #include "piano_roll.h"
 #include "submatrices.h"
-#include "text_corpus.h"
 #include "output_paths.h"
 #include "tool_error.h"
 
@@ -31,28 +30,14 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
 
   if (isTextSubmatrix(info)) {
     if (!options.svg.empty()) throw UsageError("--svg: a piano roll needs a MIDI submatrix, submatrix " + std::to_string(id) + " holds text");
-    const std::string text = generateText(m, id, options.count, options.seed);
     if (options.output == "-") {
+      const std::string text = generateTextBytes(m, id, options.count, options.seed);
       std::cout << text;
       std::cout.flush();
       return;
     }
-    requireParentFolder(options.output, "text");
-    const std::string temporary = options.output + ".part";
-    {
-      std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-      file << text;
-      file.flush();
-      if (!file) {
-        std::remove(temporary.c_str());
-        throw ToolError(options.output + ": the text could not be written");
-      }
-    }
-    if (std::rename(temporary.c_str(), options.output.c_str()) != 0) {
-      std::remove(temporary.c_str());
-      throw ToolError(options.output + ": the text could not be written");
-    }
-    out << "wrote " << text.size() << " bytes of text from submatrix " << id << " to " << options.output << "\n";
+    const long long bytes = generateTextFile(m, id, options.count, options.seed, options.output);
+    out << "wrote " << bytes << " bytes of text from submatrix " << id << " to " << options.output << "\n";
     return;
   }
   if (!isMidiSubmatrix(info))

@@ -1,9 +1,6 @@
 #include "piano_roll.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -11,6 +8,7 @@
 #include <zetmatrix/zetmatrix.h>
 
 #include "model_file.h"
+#include "temporary_file.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -109,24 +107,7 @@ int writePianoRoll(const std::string& midiPath, const std::string& svgPath) {
         << kNoteNames[n.pitch % 12] << (n.pitch / 12 - 1) << " channel " << n.channel + 1 << "</title></rect>\n";
   svg << "</svg>\n";
 
-  // Whole or not at all: written beside the target and renamed into place.
-  const std::string temporary = svgPath + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << svg.str();
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw ToolError(svgPath + ": the piano roll could not be written");
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, svgPath, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    throw ToolError(svgPath + ": the piano roll could not be written");
-  }
+  writeWholeFile(svgPath, svg.str(), "piano roll");
   return static_cast<int>(notes.size());
 }
 

@@ -8,9 +8,11 @@
 // Where the file system offers unnamed files (O_TMPFILE), the temporary has no name while it is
 // written: a process killed part way leaves nothing behind, the kernel frees the space. The file
 // gets a name only at commit, for the instant between linking it in and renaming it over the
-// target. Elsewhere the temporary is named "<target>.zsave-<pid>-XXXXXX"; every writer removes the
-// temporaries of its target whose process no longer runs before it starts, so a killed writer's
-// leftovers live only until the next write of the same target.
+// target. Elsewhere the temporary is named "<target>.zsave-<pid>-XXXXXX". Either way a named
+// temporary starts with "<target>.zsave-<pid>-": every open() removes those of its target whose
+// process no longer runs, whichever kind of temporary it goes on to use, so what a killed writer
+// leaves lives only until the next write of the same target. (The host's writer of the tool's
+// own output files names its temporaries the same way, so that each sweeps the other's.)
 //
 // Invariants:
 //  1. The target is replaced only by commit(), and only with a file that was flushed and synced.
@@ -32,8 +34,9 @@ class WholeFileWriter {
   WholeFileWriter(const WholeFileWriter&) = delete;
   WholeFileWriter& operator=(const WholeFileWriter&) = delete;
 
-  // Creates the temporary (readable and writable, positioned at 0) with the mode the target has,
-  // or the mode a plain create would give. False with errno set when it cannot be created.
+  // Removes the stale temporaries beside the target (see removeStaleTemporaries), then creates the
+  // temporary (readable and writable, positioned at 0) with the mode the target has, or the mode
+  // a plain create would give. False with errno set when it cannot be created.
   bool open();
   // The stream to write to; null before open().
   FILE* file() const { return _file; }
