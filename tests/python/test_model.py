@@ -288,3 +288,29 @@ def test_help_shows_the_docstrings():
                    "How probable a file or a sequence is", "as `zetmatrix info --json`", "Adds the counters"]:
         assert phrase in page
     assert "zetmatrix.distributed" in zetmatrix.__doc__
+
+
+def test_a_music_file_is_scored_track_by_track_as_the_tool_scores_it(tmp_path):
+    """Each track in the submatrix learning would put it in; a track no submatrix fits says why."""
+    boys, coleraine = DEMO / "tunes" / "boys.mid", DEMO / "tunes" / "coleraine.mid"
+    with learned(boys) as model:
+        model.save(tmp_path / "boys.zmx")
+        for tune in (boys, coleraine):
+            tool = json.loads(run_tool("score", tmp_path / "boys.zmx", tune, "--json").stdout)["files"][0]
+            assert model.score(tune) == tool
+
+        own = model.score(boys)
+        rows = own["tracks"]
+        assert len(rows) == 3 and all(r["file"] == str(boys) and r["meter"] == "6/8" for r in rows)
+        assert len({r["submatrix"] for r in rows}) == 3 and None not in {r["submatrix"] for r in rows}
+        assert own["items"] == sum(r["items"] for r in rows)
+        weighted = sum(r["items"] * r["averageLog2Probability"] for r in rows) / own["items"]
+        assert own["averageLog2Probability"] == pytest.approx(weighted, rel=1e-12)
+        assert own["bitsPerItem"] == -own["averageLog2Probability"] < 1.0
+
+        other = model.score(coleraine)
+        left = [r for r in other["tracks"] if r["submatrix"] is None]
+        scored = [r for r in other["tracks"] if r["submatrix"] is not None]
+        assert left and scored
+        assert all(r["reason"].startswith("no submatrix of meter 6/8, texture ") and "items" not in r for r in left)
+        assert other["items"] == sum(r["items"] for r in scored)

@@ -2,52 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "corpus_files.h"
 #include "model_file.h"
+#include "music_learning.h"
+#include "music_pieces.h"
 #include "submatrices.h"
-#include "temporary_file.h"
 #include "text_corpus.h"
 #include "tool_error.h"
 
 namespace zet_tool {
 namespace {
-
-std::vector<char> cString(const std::string& s) {
-  std::vector<char> c(s.begin(), s.end());
-  c.push_back('\0');
-  return c;
-}
-
-// A kern file is scored through the MIDI file the library converts it to.
-class KernAsMidi {
- public:
-  KernAsMidi(ZetMatrixMedium* m, const std::string& kern) : _file(".mid") {
-    std::vector<char> from = cString(kern), to = cString(_file.path());
-    const int converted = m->convertKERNFileToMIDIFile(from.data(), to.data());
-    silenceLibrary();
-    if (converted != 1) throw ToolError(kern + ": not a usable kern file");
-  }
-  const std::string& path() const { return _file.path(); }
-
- private:
-  TemporaryFile _file;
-};
-
-Score scoreMidi(ZetMatrixMedium* m, int id, const std::string& midiPath, const std::string& shownPath) {
-  m->setCurrentMatrixID(id);
-  std::vector<char> path = cString(midiPath);
-  double sum = 0;
-  int items = 0;
-  const int result = m->scoreMIDIFile(path.data(), &sum, &items);
-  silenceLibrary();
-  if (result == 0)
-    throw ToolError(shownPath + (midiPath == shownPath ? ": not a readable Standard MIDI file, or no track with notes"
-                                                       : ": a kern file without notes to score"));
-  if (result != 1) throw ToolError(shownPath + ": cannot be scored under submatrix " + std::to_string(id));
-  return {id, items, sum};
-}
 
 Score scoreText(ZetMatrixMedium* m, int id, const std::string& bytes, const std::string& shownPath) {
   std::vector<int> items(bytes.size());
@@ -59,12 +27,168 @@ Score scoreText(ZetMatrixMedium* m, int id, const std::string& bytes, const std:
   }
 }
 
+// A piece in submatrix `id`, cut into the parts learning learns it in (fitToIndexRange), each part
+// one sequence as it was learned.
+Score scorePiece(ZetMatrixMedium* m, int id, const MusicPiece& piece) {
+  m->setCurrentMatrixID(id);
+  Score total{id, 0, 0};
+  for (const MusicPiece& part : fitToIndexRange(piece, m->getMatrixMediumInfo()->getMaximalMatrixIndex())) {
+    const Score s = scoreSequence(m, id, pieceItems(m, part), nullptr);
+    total.items += s.items;
+    total.sumOfLog2 += s.sumOfLog2;
+  }
+  if (total.items == 0) throw ToolError("no part of two or more notes within the submatrix's range of values");
+  return total;
+}
+
+// Every piece's submatrix: learning's choice, or `submatrix` for all when it is 0 or more (a piece
+// of another item layout is then not scored).
+std::vector<PiecePlace> placesOf(ZetMatrixMedium* m, const std::vector<MusicPiece>& pieces, int submatrix) {
+  if (submatrix < 0) return placeInExistingSubmatrices(m, pieces);
+  const int values = m->getMatrixMediumInfo(submatrix)->getCoordinateDimension();
+  std::vector<PiecePlace> places;
+  for (const MusicPiece& p : pieces) {
+    if (p.layout.values == values) places.push_back({submatrix, ""});
+    else
+      places.push_back({-1, "submatrix " + std::to_string(submatrix) + " holds items of " + std::to_string(values) +
+                                " values, the track's have " + std::to_string(p.layout.values)});
+  }
+  return places;
+}
+
+// A track reading left out: "track 3: only percussion" as a row.
+TrackScore leftOutByReading(const std::string& skipped) {
+  TrackScore row;
+  row.reason = skipped;
+  const std::string prefix = "track ";
+  const size_t colon = skipped.find(": ");
+  if (skipped.rfind(prefix, 0) == 0 && colon != std::string::npos) {
+    row.track = std::atoi(skipped.c_str() + prefix.size());
+    row.reason = skipped.substr(colon + 2);
+  }
+  return row;
+}
+
+// Why reading refused a file, in the words of scoring.
+std::string refusalText(const std::string& refusal) {
+  if (refusal == "not a Standard MIDI file") return "not a readable Standard MIDI file";
+  if (refusal.rfind("damaged at ", 0) == 0) return "not a readable Standard MIDI file: " + refusal;
+  return refusal;
+}
+
+// The current submatrix, put back however scoring ends.
+class CurrentSubmatrixKept {
+ public:
+  explicit CurrentSubmatrixKept(ZetMatrixMedium* m) : _m(m), _id(m->getCurrentMatrixID()) {}
+  ~CurrentSubmatrixKept() { _m->setCurrentMatrixID(_id); }
+  CurrentSubmatrixKept(const CurrentSubmatrixKept&) = delete;
+  CurrentSubmatrixKept& operator=(const CurrentSubmatrixKept&) = delete;
+
+ private:
+  ZetMatrixMedium* _m;
+  int _id;
+};
+
+FileScore scoreMusic(ZetMatrixMedium* m, const std::string& file, FileKind kind, int submatrix) {
+  const bool kern = kind == FileKind::kKern;
+  const MusicReading reading = kern ? readKernPieces(m, file) : readMidiPieces(m, file);
+  silenceLibrary();
+  if (!reading.refusal.empty()) throw ToolError(file + ": " + refusalText(reading.refusal));
+  if (reading.pieces.empty() && reading.skipped.empty())
+    throw ToolError(file + (kern ? ": a kern file without notes to score" : ": no track with two or more notes to score"));
+
+  FileScore result;
+  result.file = file;
+  result.music = true;
+  CurrentSubmatrixKept kept(m);
+  const std::vector<PiecePlace> places = placesOf(m, reading.pieces, submatrix);
+  std::map<int, Score> bySubmatrix;
+  for (size_t i = 0; i < reading.pieces.size(); ++i) {
+    const MusicPiece& piece = reading.pieces[i];
+    TrackScore row;
+    row.track = piece.track;
+    row.meter = std::to_string(piece.meter.numerator) + "/" + std::to_string(piece.meter.denominator);
+    row.texture = piece.subType;
+    row.soundFamily = piece.soundID;
+    row.reason = places[i].reason;
+    if (places[i].submatrix >= 0) {
+      try {
+        row.score = scorePiece(m, places[i].submatrix, piece);
+        Score& sum = bySubmatrix.try_emplace(row.score.submatrix, Score{row.score.submatrix, 0, 0}).first->second;
+        sum.items += row.score.items;
+        sum.sumOfLog2 += row.score.sumOfLog2;
+      } catch (const ToolError& e) {
+        row.reason = e.what();
+      }
+    }
+    result.tracks.push_back(row);
+  }
+  for (const std::string& skipped : reading.skipped) result.tracks.push_back(leftOutByReading(skipped));
+  std::stable_sort(result.tracks.begin(), result.tracks.end(),
+                   [](const TrackScore& a, const TrackScore& b) { return a.track < b.track; });
+  for (const auto& [id, score] : bySubmatrix) result.scores.push_back(score);
+  return result;
+}
+
+// The figures of a score, null averages when nothing was scored.
+void putFigures(nlohmann::json& row, const Score& s) {
+  row["items"] = s.items;
+  if (s.items > 0) {
+    row["averageLog2Probability"] = s.averageLog2();
+    row["bitsPerItem"] = -s.averageLog2();
+    row["perplexity"] = s.perplexity();
+  } else {
+    row["averageLog2Probability"] = row["bitsPerItem"] = row["perplexity"] = nullptr;
+  }
+}
+
 }  // namespace
 
 double Score::perplexity() const { return std::exp2(-averageLog2()); }
 
-std::vector<Score> scoreFile(ZetMatrixMedium* m, const std::string& modelName, const std::string& file,
-                             int submatrix) {
+Score FileScore::figure() const {
+  if (!music) return scores.empty() ? Score{} : bestScore(scores);
+  Score all;
+  for (const Score& s : scores) {
+    all.items += s.items;
+    all.sumOfLog2 += s.sumOfLog2;
+  }
+  return all;
+}
+
+nlohmann::json FileScore::json() const {
+  nlohmann::json out = {{"file", file}};
+  putFigures(out, figure());
+  nlohmann::json rows = nlohmann::json::array();
+  for (const Score& s : scores) {
+    nlohmann::json row = {{"submatrix", s.submatrix}};
+    putFigures(row, s);
+    rows.push_back(row);
+  }
+  out["scores"] = rows;
+  out["best"] = scores.empty() ? nlohmann::json(nullptr) : nlohmann::json(bestScore(scores).submatrix);
+  nlohmann::json trackRows = nlohmann::json::array();
+  for (const TrackScore& t : tracks) {
+    nlohmann::json row = {{"file", file}, {"track", t.track}};
+    if (!t.meter.empty()) {
+      row["meter"] = t.meter;
+      row["texture"] = t.texture;
+      row["soundFamily"] = t.soundFamily;
+    }
+    if (t.scored()) {
+      row["submatrix"] = t.score.submatrix;
+      putFigures(row, t.score);
+    } else {
+      row["submatrix"] = nullptr;
+      row["reason"] = t.reason;
+    }
+    trackRows.push_back(row);
+  }
+  out["tracks"] = trackRows;
+  return out;
+}
+
+FileScore scoreFile(ZetMatrixMedium* m, const std::string& modelName, const std::string& file, int submatrix) {
   std::error_code error;
   if (!std::filesystem::exists(file, error)) throw FileError(file + ": no such file");
   if (!std::filesystem::is_regular_file(file, error))
@@ -89,19 +213,14 @@ std::vector<Score> scoreFile(ZetMatrixMedium* m, const std::string& modelName, c
     throw ToolError(file + ": " + modelName + " has no " +
                     (submatrix >= 0 ? "non-empty submatrix " + std::to_string(submatrix)
                                     : std::string(text ? "text" : "MIDI") + " submatrix"));
-  std::vector<Score> scores;
-  if (text) {
-    std::string bytes;
-    if (!readFileBytes(file, &bytes)) throw FileError(file + ": cannot be read");
-    if (bytes.empty()) throw ToolError(file + ": empty, nothing to score");
-    for (int id : candidates) scores.push_back(scoreText(m, id, bytes, file));
-  } else if (kind == FileKind::kKern) {
-    KernAsMidi converted(m, file);
-    for (int id : candidates) scores.push_back(scoreMidi(m, id, converted.path(), file));
-  } else {
-    for (int id : candidates) scores.push_back(scoreMidi(m, id, file, file));
-  }
-  return scores;
+  if (!text) return scoreMusic(m, file, kind, submatrix);
+  std::string bytes;
+  if (!readFileBytes(file, &bytes)) throw FileError(file + ": cannot be read");
+  if (bytes.empty()) throw ToolError(file + ": empty, nothing to score");
+  FileScore result;
+  result.file = file;
+  for (int id : candidates) result.scores.push_back(scoreText(m, id, bytes, file));
+  return result;
 }
 
 Score scoreSequence(ZetMatrixMedium* m, int id, const std::vector<int>& values, std::vector<double>* log2Probabilities) {

@@ -82,12 +82,48 @@ bool takesLayout(const ZetMatrixMediumInfo* info, const ItemLayout& layout) {
 }
 
 struct Plan {
-  std::vector<int> submatrix;  // per piece; -1: left out
-  std::vector<std::string> reasons;
+  std::vector<int> submatrix;    // per piece; -1: left out
+  std::vector<std::string> why;  // per piece: why it was left out; empty when it has a submatrix
   int newSubmatrices = 0;
+
+  // "track N: why" for every piece left out, in piece order.
+  std::vector<std::string> reasons(const std::vector<MusicPiece>& pieces) const {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < pieces.size(); ++i)
+      if (submatrix[i] < 0) out.push_back("track " + std::to_string(pieces[i].track) + ": " + why[i]);
+    return out;
+  }
 };
 
-Plan planSubmatrices(ZetMatrixMedium* m, const std::vector<MusicPiece>& pieces) {
+// How many properties two keys share, in the order meter, texture, sound family, style and item
+// type, before the first they do not.
+int sharedProperties(const SubmatrixKey& a, const SubmatrixKey& b) {
+  const bool equal[] = {std::get<1>(a) == std::get<1>(b) && std::get<2>(a) == std::get<2>(b),
+                        std::get<3>(a) == std::get<3>(b), std::get<5>(a) == std::get<5>(b),
+                        std::get<4>(a) == std::get<4>(b), std::get<0>(a) == std::get<0>(b)};
+  int n = 0;
+  while (n < 5 && equal[n]) ++n;
+  return n;
+}
+
+// Why no submatrix has this key: its properties in that order up to the first that no submatrix
+// shares along with all those before it ("no submatrix of meter 3/4 and texture 2").
+std::string noSubmatrixWith(const std::map<SubmatrixKey, int>& existing, const SubmatrixKey& key) {
+  int most = 0;
+  for (const auto& entry : existing) most = std::max(most, sharedProperties(entry.first, key));
+  const auto& [type, numerator, denominator, texture, style, family] = key;
+  const std::string properties[] = {"meter " + std::to_string(numerator) + "/" + std::to_string(denominator),
+                                    "texture " + std::to_string(texture), "sound family " + std::to_string(family),
+                                    "music style " + std::to_string(style), "matrix type " + std::to_string(type)};
+  const int named = std::min(most + 1, 5);  // no submatrix shares all five: it would have the key
+  std::string text = "no submatrix of ";
+  for (int i = 0; i < named; ++i) text += (i == 0 ? "" : i + 1 == named ? " and " : ", ") + properties[i];
+  return text;
+}
+
+// The submatrix of every piece: the non-empty one of its key, or else (when takeFree) a free one
+// that the key then keeps for the pieces after it.
+Plan planSubmatrices(ZetMatrixMedium* m, const std::vector<MusicPiece>& pieces, bool takeFree) {
   const int style = static_cast<int>(m->getGlobalMusicStyle());
   std::map<SubmatrixKey, int> existing;
   std::vector<int> free;
@@ -109,14 +145,16 @@ Plan planSubmatrices(ZetMatrixMedium* m, const std::vector<MusicPiece>& pieces) 
     const SubmatrixKey key = keyOf(piece, style);
     auto found = existing.find(key);
     int id = -1;
+    std::string why;
     if (found != existing.end()) {
       id = found->second;
       const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
       if (!info->isEmpty() && !takesLayout(info, piece.layout)) {
-        plan.reasons.push_back("track " + std::to_string(piece.track) + ": submatrix " + std::to_string(id) +
-                               " of its meter no longer takes MIDI items (its settings were changed)");
+        why = "submatrix " + std::to_string(id) + " of its meter no longer takes MIDI items (its settings were changed)";
         id = -1;
       }
+    } else if (!takeFree) {
+      why = noSubmatrixWith(existing, key);
     } else if (nextFree < free.size()) {
       id = free[nextFree++];
       existing.emplace(key, id);
@@ -127,9 +165,10 @@ Plan planSubmatrices(ZetMatrixMedium* m, const std::vector<MusicPiece>& pieces) 
                     "no free submatrix for %d/%d: all %d submatrices of the model are in use (learn into a new model "
                     "made with a larger --submatrices, or into a second model and merge)",
                     piece.meter.numerator, piece.meter.denominator, m->getMaxNumberOfMatrices());
-      plan.reasons.push_back("track " + std::to_string(piece.track) + ": " + text);
+      why = text;
     }
     plan.submatrix.push_back(id);
+    plan.why.push_back(why);
   }
   return plan;
 }
@@ -182,6 +221,13 @@ class Checkpoint {
 
 }  // namespace
 
+std::vector<PiecePlace> placeInExistingSubmatrices(ZetMatrixMedium* matrix, const std::vector<MusicPiece>& pieces) {
+  const Plan plan = planSubmatrices(matrix, pieces, false);
+  std::vector<PiecePlace> places;
+  for (size_t i = 0; i < pieces.size(); ++i) places.push_back({plan.submatrix[i], plan.why[i]});
+  return places;
+}
+
 const char* statusName(LearnStatus status) {
   switch (status) {
     case LearnStatus::kLearned: return "learned";
@@ -207,8 +253,9 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
     outcome.reason = reasons.empty() ? "no track with two or more notes" : joinReasons(reasons);
     return outcome;
   }
-  const Plan plan = planSubmatrices(m, reading.pieces);
-  reasons.insert(reasons.end(), plan.reasons.begin(), plan.reasons.end());
+  const Plan plan = planSubmatrices(m, reading.pieces, true);
+  const std::vector<std::string> left = plan.reasons(reading.pieces);
+  reasons.insert(reasons.end(), left.begin(), left.end());
   const bool anyPlanned = std::any_of(plan.submatrix.begin(), plan.submatrix.end(), [](int id) { return id >= 0; });
   if (!anyPlanned) {
     outcome.reason = joinReasons(reasons);

@@ -38,6 +38,16 @@ class ModelDamaged : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where learning would put each piece among the submatrices the model holds now, taking no free
+// one: the submatrix whose meter, texture, style and sound family equal the piece's (matched
+// exactly, as learning matches them), or -1 and why none fits ("no submatrix of meter 3/4 and
+// texture 2": its properties up to the first that no submatrix shares). Changes nothing.
+struct PiecePlace {
+  int submatrix = -1;
+  std::string reason;
+};
+std::vector<PiecePlace> placeInExistingSubmatrices(ZetMatrixMedium* matrix, const std::vector<MusicPiece>& pieces);
+
 class MusicLearner {
  public:
   // Learns into `model` (which a restore may replace: take model.matrix() anew after each file).

@@ -333,18 +333,12 @@ default, so the same model, count and seed give the same items here and there.)"
             if (!submatrix.is_none() && id < 0) throw zet_tool::UsageError("submatrix must be 0 or more");
             if (py::isinstance<py::str>(what) || py::hasattr(what, "__fspath__")) {
               const std::string path = pathText(what);
-              std::vector<zet_tool::Score> scores;
+              zet_tool::FileScore scored;
               {
                 py::gil_scoped_release release;
-                scores = self.scoreFile(path, id);
+                scored = self.scoreFile(path, id);
               }
-              py::list rows;
-              for (const zet_tool::Score& s : scores) rows.append(scoreDict(s));
-              py::dict d;
-              d["file"] = path;
-              d["scores"] = rows;
-              d["best"] = zet_tool::bestScore(scores).submatrix;
-              return d;
+              return jsonToPython(scored.json());
             }
             std::vector<double> log2;
             zet_tool::Score score;
@@ -367,9 +361,15 @@ default, so the same model, count and seed give the same items here and there.)"
           R"(How probable a file or a sequence is under the model, by the library's estimator (an escape
 to shorter contexts; never a probability of zero).
 
-A path (str or os.PathLike) is scored under every submatrix that fits its kind (or `submatrix`):
-{"file", "scores": [{"submatrix", "items", "averageLog2Probability", "perplexity"}], "best"},
-as `zetmatrix score --json` reports it. Integers are scored under the integer series submatrix,
+A path (str or os.PathLike) is scored as `zetmatrix score --json` reports it: a MIDI or kern file
+track by track (and stretch by stretch of one meter), each in the submatrix learning would put it
+in (or in `submatrix`); a text file under every text submatrix (or `submatrix`). The result is
+{"file", "items", "averageLog2Probability", "bitsPerItem", "perplexity" (the file's figure: the
+tracks scored together, or the text's best submatrix; None when nothing was scored), "scores":
+[{"submatrix", "items", "averageLog2Probability", "bitsPerItem", "perplexity"}] (per submatrix),
+"best", "tracks": [{"file", "track", "meter", "texture", "soundFamily", "submatrix", "items",
+"averageLog2Probability", "bitsPerItem", "perplexity"}, or {"file", "track", ..., "submatrix": None,
+"reason"} for a track not scored]}. Integers are scored under the integer series submatrix,
 bytes under the first text submatrix (or `submatrix`): {"submatrix", "items",
 "averageLog2Probability", "perplexity", "log2Probabilities" (a NumPy array, one per item)}.)")
       .def(

@@ -175,7 +175,7 @@ int PythonModel::generateMidi(const std::string& path, int count, long long seed
   return id;
 }
 
-std::vector<zet_tool::Score> PythonModel::scoreFile(const std::string& path, int submatrix) {
+zet_tool::FileScore PythonModel::scoreFile(const std::string& path, int submatrix) {
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
   std::lock_guard library(libraryLock());

@@ -54,7 +54,9 @@ class PythonModel {
   Generated generate(int count, long long seed, const zet_tool::SubmatrixChoice& choice);
   int generateMidi(const std::string& path, int count, long long seed, const zet_tool::SubmatrixChoice& choice);
 
-  std::vector<zet_tool::Score> scoreFile(const std::string& path, int submatrix);
+  // A file scored as `zetmatrix score` scores it: music track by track in the submatrices learning
+  // would choose (or `submatrix`), text under every text submatrix (or `submatrix`).
+  zet_tool::FileScore scoreFile(const std::string& path, int submatrix);
   zet_tool::Score scoreSeries(const std::vector<int>& values, int submatrix, std::vector<double>* log2);
   zet_tool::Score scoreText(const std::string& bytes, int submatrix, std::vector<double>* log2);
 
