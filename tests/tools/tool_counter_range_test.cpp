@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "midi_fixture.h"
 #include "tool_test_util.h"
 #include "zetmatrix/zetmatrix.h"
 
@@ -15,6 +16,9 @@ using tool_test::readFile;
 using tool_test::TempDir;
 using tool_test::ToolRun;
 using tool_test::writeFile;
+using tool_test::midiFile;
+using tool_test::MidiTrack;
+using tool_test::scaleWalk;
 using tool_test::zetmatrix;
 
 const char* const kText = "the cat sat on the mat. the cat ate the rat.\n";
@@ -106,10 +110,44 @@ TEST(ToolCounterRange, LearningIntoAModelWithoutRoomRefusesTheFileAndKeepsTheMod
   const std::string before = readFile(full);
   const ToolRun learn = zetmatrix(dir.path(), {"learn", dir.file("small.txt"), "-o", full, "-q"});
   EXPECT_NE(learn.exitCode, 0) << learn.out << learn.err;
-  EXPECT_NE(learn.err.find("small.txt: text refused by the model"), std::string::npos) << learn.err;
+  EXPECT_NE(learn.err.find("small.txt: text refused by the model: "), std::string::npos) << learn.err;
+  EXPECT_NE(learn.err.find("numberOfWriteCounts"), std::string::npos) << learn.err;  // the library's reason
   EXPECT_NE(learn.err.find(full + " is unchanged"), std::string::npos) << learn.err;
   EXPECT_TRUE(readFile(full) == before) << "a refused file changed the model file";
   EXPECT_EQ(totalWrites(dir, full), INT_MAX - 10);
+}
+
+// The same for a MIDI file: the reason is the library's, and the model file keeps its bytes.
+TEST(ToolCounterRange, AMidiFileWithoutRoomIsRefusedWithTheLibrarysReason) {
+  TempDir dir;
+  const std::string tune = dir.file("tune.mid");
+  writeFile(tune, midiFile({MidiTrack().melody(0, scaleWalk(24))}));
+  const std::string model = dir.file("m.zmx");
+  ASSERT_EQ(zetmatrix(dir.path(), {"learn", tune, "-o", model, "-q"}).exitCode, 0);
+  {
+    std::string path = model;
+    ZetMatrixMedium* m = createAndInitMatrixMediumWithFile(path.data(), -1);
+    ASSERT_NE(m, nullptr);
+    m->setCurrentMatrixID(0);
+    // Raise one written element and the record's total together, so that the file stays sound.
+    ZetMatrixBaseElement** block = m->getMatrixData();
+    int raised = -1;
+    for (int p = m->getMaxNumberOfMatrices(); p <= m->getMatrixStackPointer() && raised < 0; ++p)
+      if (block[p] != nullptr && block[p]->_writeCount > 0) raised = p;
+    ASSERT_GE(raised, 0);
+    const int raise = INT_MAX - 10 - m->getNumberOfWriteCounts();
+    block[raised]->_writeCount += raise;
+    m->getMatrixMediumInfo()->setNumberOfWriteCounts(INT_MAX - 10);
+    ASSERT_EQ(m->saveMatrixToDisk(path.data()), 1);
+    deleteMatrixMedium(m);
+  }
+  const std::string before = readFile(model);
+  const ToolRun learn = zetmatrix(dir.path(), {"learn", tune, "-o", model, "-q"});
+  EXPECT_EQ(learn.exitCode, 1) << learn.out << learn.err;
+  EXPECT_NE(learn.err.find("tune.mid: refused by the model: "), std::string::npos) << learn.err;
+  EXPECT_NE(learn.err.find("numberOfWriteCounts"), std::string::npos) << learn.err;
+  EXPECT_NE(learn.err.find("m.zmx is unchanged"), std::string::npos) << learn.err;
+  EXPECT_TRUE(readFile(model) == before) << "a refused file changed the model file";
 }
 
 }  // namespace

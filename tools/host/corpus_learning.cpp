@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "library_messages.h"
 #include "submatrices.h"
 #include "text_corpus.h"
 
@@ -25,10 +26,16 @@ namespace {
 
 LearnOutcome learnText(ZetMatrixMedium* matrix, const CorpusFile& file, int maxLength) {
   LearnOutcome outcome;
-  const long long bytes = learnTextFile(matrix, file.path, maxLength > 0 ? maxLength : kDefaultTextPhraseLength);
+  long long bytes = 0;
+  std::string libraryReason;
+  {
+    LibraryMessages messages;
+    bytes = learnTextFile(matrix, file.path, maxLength > 0 ? maxLength : kDefaultTextPhraseLength);
+    libraryReason = messages.firstError();
+  }
   if (bytes == 0) outcome.reason = "empty or unreadable text file";
   else if (bytes == -1) outcome.reason = "no free submatrix for another language";
-  else if (bytes < 0) outcome.reason = "text refused by the model";
+  else if (bytes < 0) outcome.reason = "text refused by the model" + (libraryReason.empty() ? "" : ": " + libraryReason);
   else {
     outcome.status = LearnStatus::kLearned;
     outcome.items = bytes;

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "library_messages.h"
 #include "submatrices.h"
 #include "temporary_file.h"
 
@@ -296,12 +297,15 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
   if (room < kCheckpointMargin * need + fieldSlack) checkpoint = std::make_unique<Checkpoint>(_model);
 
   const int rememberedID = m->getCurrentMatrixID();
+  bool wroteAny = false;  // whether anything of this file reached the model
   for (size_t i = 0; i < reading.pieces.size(); ++i) {
     const int id = plan.submatrix[i];
     if (id < 0) continue;
     const MusicPiece& piece = reading.pieces[i];
     int result = 0;
+    std::string libraryReason;
     {
+      LibraryMessages messages;
       LayoutForPiece layout(m, piece.layout);
       if (id + 1 > m->getNumberOfMatrices()) m->setNumberOfMatrices(id + 1);
       m->setCurrentMatrixID(id);
@@ -320,12 +324,22 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
         std::vector<int> items = pieceItems(m, part);
         const int n = static_cast<int>(items.size()) / part.layout.values;
         if (result == 1) result = m->updateMatrixWithLongMIDISequence(items.data(), n);
+        wroteAny = wroteAny || result == 1;
       }
+      if (result != 1) libraryReason = messages.firstError();
+    }
+    if (result == 0 && !wroteAny) {
+      // Refused before the first write (a counter without room, say): the model is as it was.
+      m->setCurrentMatrixID(rememberedID);
+      outcome = LearnOutcome{};
+      outcome.reason = "refused by the model" + (libraryReason.empty() ? std::string() : ": " + libraryReason);
+      return outcome;
     }
     if (result != 1) {
       m->setCurrentMatrixID(rememberedID);
       if (!checkpoint)
         throw ModelDamaged(file.path + ": learning failed part-way (track " + std::to_string(piece.track) +
+                           (libraryReason.empty() ? std::string() : ": " + libraryReason) +
                            "); the model holds part of the file and was not saved");
       _model = checkpoint->restore();
       _model.matrix()->setBlockSizeLimit(static_cast<int>(limit));
