@@ -18,7 +18,7 @@ def by_settings(model):
     keys = {s["id"]: (s["matrixType"], s["meter"], s["texture"], s["musicStyle"], s["soundFamily"], s["language"],
                       s["preprocessing"])
             for s in model.info()["submatrices"]}
-    return {(keys[sub], path): counters for (sub, path), counters in model.phrases().items()}
+    return {(keys[sub], path): counters for (sub, path), counters in model.phrases()}
 
 
 def learned(*paths, **kwargs):
@@ -34,8 +34,8 @@ def test_round_trip_gives_the_tools_model_and_the_tools_generated_files(tunes_an
         assert summary["learned"] == 6 and summary["refused"] == [] and summary["items"] > 0
         model.save(tmp_path / "py.zmx")
     with zetmatrix.Model.load(tmp_path / "py.zmx") as ours, zetmatrix.Model.load(tmp_path / "tool.zmx") as tools:
-        phrases = ours.phrases()
-        assert len(phrases) > 1000 and phrases == tools.phrases()
+        phrases = dict(ours.phrases())
+        assert len(phrases) > 1000 and phrases == dict(tools.phrases())
 
         ours.generate_midi(tmp_path / "py.mid", 90, seed=7, meter="4/4")
         run_tool("generate", tmp_path / "tool.zmx", "-n", 90, "-o", tmp_path / "tool.mid", "--seed", 7, "--meter", "4/4")
@@ -148,7 +148,7 @@ def test_integer_series_from_lists_and_arrays_learn_alike_generate_and_score():
     with zetmatrix.Model(max_length=6) as from_list, zetmatrix.Model(max_length=6) as from_array:
         first = from_list.learn_sequence(series)
         assert from_array.learn_sequence(np.array(series, dtype=np.int16)) == first
-        assert from_list.phrases() == from_array.phrases()
+        assert dict(from_list.phrases()) == dict(from_array.phrases())
         assert from_list.info()["submatrices"][0]["kind"] == "integers"
         assert from_list.info()["submatrices"][0]["maxPhraseLength"] == 6
 
@@ -314,3 +314,15 @@ def test_a_music_file_is_scored_track_by_track_as_the_tool_scores_it(tmp_path):
         assert left and scored
         assert all(r["reason"].startswith("no submatrix of meter 6/8, texture ") and "items" not in r for r in left)
         assert other["items"] == sum(r["items"] for r in scored)
+
+
+def test_phrases_come_one_at_a_time_and_are_what_info_counts():
+    with learned(DEMO / "tunes" / "boys.mid") as model:
+        phrases = model.phrases()
+        assert iter(phrases) is phrases and not isinstance(phrases, (list, dict))
+        (submatrix, path), (written, with_successor, without_predecessor) = next(phrases)
+        assert written >= with_successor and written >= without_predecessor and written > 0 and path
+        rows = model.info()["submatrices"]
+        assert sum(1 for _ in model.phrases()) == model.info()["phrases"] == sum(r["phrases"] for r in rows)
+        for row in rows:
+            assert sum(1 for _ in model.phrases(submatrix=row["id"])) == row["phrases"]

@@ -28,4 +28,30 @@ void forEachPhrase(ZetMatrixMedium* m, int submatrix,
   }
 }
 
+bool nextPhrase(ZetMatrixMedium* m, PhraseCursor& cursor, int* submatrix, std::vector<int>* path,
+                PhraseCounters* counters) {
+  ZetMatrixBaseElement** block = m->getMatrixData();
+  if (block == nullptr) return false;
+  const int roots = m->getMaxNumberOfMatrices();
+  const int last = std::min(m->getMatrixStackPointer(), m->getMatrixBlockSize() - 1);
+  for (int p = std::max(cursor.position + 1, roots); p <= last; ++p) {
+    if (block[p] == nullptr || block[p]->_writeCount <= 0) continue;
+    int at = p;
+    path->clear();
+    while (at >= roots) {
+      path->push_back(block[at]->_indexInDimension);
+      at += block[at]->_offsetToElementInPrevDimension;
+    }
+    if (cursor.submatrix >= 0 && at != cursor.submatrix) continue;
+    std::reverse(path->begin(), path->end());
+    const auto* e = static_cast<const ZetMatrixMediumElement*>(block[p]);
+    cursor.position = p;
+    *submatrix = at;
+    *counters = {e->getWriteCount(), e->getWriteCountWithSuccessor(), e->getWriteCountWithoutPredecessor()};
+    return true;
+  }
+  cursor.position = last;
+  return false;
+}
+
 }  // namespace zet_tool

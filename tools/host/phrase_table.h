@@ -21,4 +21,17 @@ struct PhraseCounters {
 void forEachPhrase(ZetMatrixMedium* matrix, int submatrix,
                    const std::function<void(int, const std::vector<int>&, const PhraseCounters&)>& visit);
 
+// A place in the walk over a model's phrases (the elements with a write count), in block order.
+// The walk keeps nothing but the place: it reads the block afresh at every step, so it takes the
+// memory of one phrase whatever the model's size.
+struct PhraseCursor {
+  int position = -1;   // the last position visited; -1 before the first
+  int submatrix = -1;  // -1: every submatrix, else only that one
+};
+
+// The phrase after the cursor's place (its submatrix, index values from the root, counters), the
+// cursor moved onto it; false when there is none.
+bool nextPhrase(ZetMatrixMedium* matrix, PhraseCursor& cursor, int* submatrix, std::vector<int>* path,
+                PhraseCounters* counters);
+
 }  // namespace zet_tool

@@ -112,6 +112,12 @@ long long integerArgument(const py::object& value, const char* name, long long l
   return number;
 }
 
+// Model.phrases(): the model (kept alive by the binding) and the place in its walk.
+struct PhraseIterator {
+  PythonModel* model;
+  zet_tool::PhraseCursor cursor;
+};
+
 zet_tool::SubmatrixChoice choiceOf(const py::object& submatrix, const py::object& meter, const py::object& language) {
   zet_tool::SubmatrixChoice choice;
   constexpr long long kMostInt = std::numeric_limits<int>::max();
@@ -193,6 +199,22 @@ PYBIND11_MODULE(_zetmatrix, m) {
       },
       py::arg("paths"), py::arg("kind") = "auto",
       "The training files below the paths (files and folders), in the order a model learns them.");
+
+  py::class_<PhraseIterator>(m, "PhraseIterator", "An iterator over a model's phrases (see Model.phrases).")
+      .def("__iter__", [](PhraseIterator& self) -> PhraseIterator& { return self; })
+      .def("__next__", [](PhraseIterator& self) {
+        PythonModel::Phrase p;
+        bool more = false;
+        {
+          py::gil_scoped_release release;
+          more = self.model->nextPhrase(self.cursor, &p);
+        }
+        if (!more) throw py::stop_iteration();
+        py::tuple path(p.path.size());
+        for (size_t i = 0; i < p.path.size(); ++i) path[i] = py::int_(p.path[i]);
+        return py::make_tuple(py::make_tuple(p.submatrix, path),
+                              py::make_tuple(p.written, p.withSuccessor, p.withoutPredecessor));
+      });
 
   py::class_<PythonModel>(m, "Model", R"(A model: a matrix of counters learned from sequences, and the generator drawing from it.
 
@@ -388,26 +410,21 @@ bytes under the first text submatrix (or `submatrix`): {"submatrix", "items",
       .def(
           "phrases",
           [](PythonModel& self, const py::object& submatrix) {
-            const int id = submatrix.is_none()
-                               ? -1
-                               : static_cast<int>(integerArgument(submatrix, "submatrix", 0, std::numeric_limits<int>::max()));
-            std::vector<PythonModel::Phrase> list;
-            {
-              py::gil_scoped_release release;
-              list = self.phrases(id);
-            }
-            py::dict d;
-            for (const PythonModel::Phrase& p : list) {
-              py::tuple path(p.path.size());
-              for (size_t i = 0; i < p.path.size(); ++i) path[i] = py::int_(p.path[i]);
-              d[py::make_tuple(p.submatrix, path)] = py::make_tuple(p.written, p.withSuccessor, p.withoutPredecessor);
-            }
-            return d;
+            PhraseIterator iterator{&self, {}};
+            if (!submatrix.is_none())
+              iterator.cursor.submatrix =
+                  static_cast<int>(integerArgument(submatrix, "submatrix", 0, std::numeric_limits<int>::max()));
+            self.requireOpen();
+            return iterator;
           },
-          py::arg("submatrix") = py::none(),
-          R"(Every stored phrase with its counters: {(submatrix, (index values...)): (writeCount,
-writeCountWithSuccessor, writeCountWithoutPredecessor)}. The index values are the preprocessed
-items' coordinates from the submatrix's root. Of every submatrix, or of `submatrix` alone.)")
+          py::arg("submatrix") = py::none(), py::keep_alive<0, 1>(),
+          R"(Every phrase the model learned, one at a time: pairs ((submatrix, (index values...)),
+(writeCount, writeCountWithSuccessor, writeCountWithoutPredecessor)), in the model's block order;
+dict(model.phrases()) makes the table. The phrases are the elements with a write count, as many
+as info() counts as "phrases"; the index values are the preprocessed items' values from the
+submatrix's root. Of every submatrix, or of `submatrix` alone. The iterator holds one phrase at a
+time, whatever the model's size; learning into the model while iterating leaves the iteration
+well-defined but not a snapshot.)")
       .def(
           "save",
           [](PythonModel& self, const py::object& path) {

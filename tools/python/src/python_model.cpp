@@ -224,15 +224,16 @@ nlohmann::json PythonModel::info() {
   return zet_tool::modelReport(model, _source);
 }
 
-std::vector<PythonModel::Phrase> PythonModel::phrases(int submatrix) {
+bool PythonModel::nextPhrase(zet_tool::PhraseCursor& cursor, Phrase* phrase) {
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
   std::lock_guard library(libraryLock());
-  std::vector<Phrase> list;
-  zet_tool::forEachPhrase(m, submatrix, [&](int id, const std::vector<int>& path, const zet_tool::PhraseCounters& c) {
-    list.push_back({id, path, c.written, c.withSuccessor, c.withoutPredecessor});
-  });
-  return list;
+  zet_tool::PhraseCounters c;
+  if (!zet_tool::nextPhrase(m, cursor, &phrase->submatrix, &phrase->path, &c)) return false;
+  phrase->written = c.written;
+  phrase->withSuccessor = c.withSuccessor;
+  phrase->withoutPredecessor = c.withoutPredecessor;
+  return true;
 }
 
 void PythonModel::save(const std::string& path) {

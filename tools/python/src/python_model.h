@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "phrase_table.h"
 #include "corpus_files.h"
 #include "file_scoring.h"
 #include "generation.h"
@@ -66,7 +67,9 @@ class PythonModel {
     std::vector<int> path;
     int written, withSuccessor, withoutPredecessor;
   };
-  std::vector<Phrase> phrases(int submatrix);
+  // The phrase after the cursor (see zet_tool::nextPhrase); false at the end.
+  bool nextPhrase(zet_tool::PhraseCursor& cursor, Phrase* phrase);
+  void requireOpen() { std::lock_guard guard(_lock); open(); }
   void save(const std::string& path);
   void merge(PythonModel& other);
   void close();
