@@ -95,7 +95,7 @@ TEST(ToolCommands, LearnInfoGenerateAndTheSameSeedGivesTheSameBytes) {
   const std::string midi = dir.file("a.mid"), svg = dir.file("a.svg");
   const ToolRun generate = zetmatrix(dir.path(), {"generate", model, "-n", "40", "-o", midi, "--seed", "7", "--svg", svg});
   ASSERT_EQ(generate.exitCode, 0) << generate.err;
-  EXPECT_NE(generate.out.find("wrote 40 generated items"), std::string::npos) << generate.out;
+  EXPECT_NE(generate.out.find("notes (40 items drawn)"), std::string::npos) << generate.out;
   // The picture is well-formed XML with one note element per note of the MIDI file.
   const std::string count = dir.file("count");
   const std::string command = "xmllint --xpath \"count(//*[local-name()='rect'][@class='note'])\" " + quote(svg) +
@@ -104,6 +104,8 @@ TEST(ToolCommands, LearnInfoGenerateAndTheSameSeedGivesTheSameBytes) {
   const int notes = notesIn(midi);
   EXPECT_GT(notes, 0);
   EXPECT_EQ(std::stoi(readFile(count)), notes);
+  // The report says how many notes the file holds.
+  EXPECT_NE(generate.out.find("wrote " + std::to_string(notes) + " notes"), std::string::npos) << generate.out;
 
   const std::string again = dir.file("b.mid"), againSvg = dir.file("b.svg");
   ASSERT_EQ(zetmatrix(dir.path(), {"generate", model, "-n", "40", "-o", again, "--seed", "7", "--svg", againSvg}).exitCode, 0);

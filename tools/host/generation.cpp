@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "library_messages.h"
 #include "model_file.h"
 #include "submatrices.h"
 #include "temporary_file.h"
@@ -43,19 +44,51 @@ int chooseSubmatrix(ZetMatrixMedium* m, const std::string& modelName, const Subm
   return ids.front();
 }
 
-void generateMidiFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output) {
+namespace {
+
+// The notes of a MIDI file as the library reads them; -1 when it cannot be read.
+int notesInMidiFile(const std::string& path) {
+  ZetMidiTrackList* list = createZetMidiTrackList();
+  int notes = -1;
+  if (list != nullptr && ZetMidiFile::readEventsFromFileWithPath(list, path.c_str()) == 1) {
+    notes = 0;
+    list->updateMIDIObjectTracksFromMIDIEventTracks(nullptr, nullptr, ZetMidiMergeNone);
+    for (int t = 0; t < list->getNumberOfMidiObjectTracks(); ++t) {
+      const ZetMidiObjectTrack* track = list->getMidiObjectTrackAtIndex(t);
+      for (int i = 0; i < track->getCount(); ++i) {
+        const int type = track->getMidiObjectAtIndex(i)->getType();
+        notes += type == 0 || type == 1;
+      }
+    }
+  }
+  deleteZetMidiTrackList(list);
+  return notes;
+}
+
+}  // namespace
+
+GeneratedMidi generateMidiFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output) {
   requireParentFolder(output, "MIDI file");
   m->setCurrentMatrixID(id);
   m->setSuccessorRandomValue(seed);
   m->resetKernelSequence(1);  // every generation starts afresh from the neutral kernel: the same seed, the same piece
   std::vector<char> path(output.begin(), output.end());
   path.push_back('\0');
-  const int result = m->readMidiObjexsAndWriteToMidiFile(count, path.data());
+  int result = 0;
+  GeneratedMidi written;
+  {
+    LibraryMessages messages;
+    result = m->readMidiObjexsAndWriteToMidiFile(count, path.data());
+    written.reachedLatestTime = messages.mentions("beyond the writable range");
+  }
   silenceLibrary();
   if (result == -5) throw FileError(output + ": the MIDI file could not be written");
   if (result != 1)
     throw ToolError(output + ": submatrix " + std::to_string(id) + " cannot compose (code " + std::to_string(result) +
                     ")");
+  written.notes = notesInMidiFile(output);
+  silenceLibrary();
+  return written;
 }
 
 namespace {

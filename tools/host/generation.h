@@ -21,10 +21,17 @@ struct SubmatrixChoice {
 // ToolError (naming modelName) when the model is empty or the chosen submatrix does not exist.
 int chooseSubmatrix(ZetMatrixMedium* matrix, const std::string& modelName, const SubmatrixChoice& choice);
 
+// What a generated MIDI file holds: its notes (read back from the file), and whether the piece
+// reached the latest time a MIDI file can hold, so that the items drawn after it were left out.
+struct GeneratedMidi {
+  int notes = 0;
+  bool reachedLatestTime = false;
+};
+
 // Writes `count` generated items of MIDI submatrix `id` to a Standard MIDI file at path (the kernel
 // reset first, so that the same seed gives the same piece whatever was generated before).
 // ToolError when the submatrix cannot compose, FileError when the file cannot be written.
-void generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path);
+GeneratedMidi generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path);
 
 // Writes `count` generation steps of text submatrix `id` to a text file at path (the kernel reset
 // first, as for MIDI), the same bytes generateText gives. The library writes the file whole or not

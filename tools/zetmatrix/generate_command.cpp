@@ -44,9 +44,13 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
     throw ToolError(options.model + ": submatrix " + std::to_string(id) + " holds " + submatrixKind(info) +
                     ", which the tool does not write");
   if (options.output == "-") throw UsageError("-o -: MIDI cannot go to standard output; name a file");
-  generateMidiFile(m, id, options.count, options.seed, options.output);
-  out << "wrote " << options.count << " generated items from submatrix " << id << " (" << info->getMidiTimeSignatureNom() << '/'
-      << info->getMidiTimeSignatureDenom() << ") to " << options.output << "\n";
+  const GeneratedMidi written = generateMidiFile(m, id, options.count, options.seed, options.output);
+  out << "wrote " << written.notes << " notes (" << options.count << " items drawn) from submatrix " << id << " ("
+      << info->getMidiTimeSignatureNom() << '/' << info->getMidiTimeSignatureDenom() << ") to " << options.output
+      << "\n";
+  if (written.reachedLatestTime)
+    out << "  the piece reached the latest time a MIDI file holds (2^30 quanta); the items drawn after it were left "
+           "out\n";
   if (!options.svg.empty()) {
     const int notes = writePianoRoll(options.output, options.svg);
     out << "drew " << notes << " notes into " << options.svg << "\n";
