@@ -326,3 +326,20 @@ def test_phrases_come_one_at_a_time_and_are_what_info_counts():
         assert sum(1 for _ in model.phrases()) == model.info()["phrases"] == sum(r["phrases"] for r in rows)
         for row in rows:
             assert sum(1 for _ in model.phrases(submatrix=row["id"])) == row["phrases"]
+
+
+@pytest.mark.parametrize(
+    "series, prime, continued",
+    [
+        ([1, 2, 3, 5, 8, 13, 21], [1, 2, 3], [5, 8, 13, 21]),
+        ([100, 101, 103, 106, 110], [100, 101], [103, 106, 110]),
+    ],
+)
+def test_a_prime_continues_a_series_in_its_range(series, prime, continued):
+    with zetmatrix.Model() as model:
+        sid = model.learn_sequence(series)
+        # Without a prime the differences are rebuilt from 0; with one, the series goes on from it.
+        assert model.generate(len(continued), submatrix=sid, prime=prime).tolist() == continued
+        assert model.generate(len(continued), submatrix=sid, prime=np.array(prime)).tolist() == continued
+        rows = np.array(prime).reshape(-1, 1)  # one row of values per item
+        assert model.generate(len(continued), submatrix=sid, prime=rows).tolist() == continued

@@ -131,11 +131,22 @@ std::string generateTextBytes(ZetMatrixMedium* m, int id, int count, long long s
   return text;
 }
 
-std::vector<int> generateItems(ZetMatrixMedium* m, int id, int count, long long seed) {
+std::vector<int> generateItems(ZetMatrixMedium* m, int id, int count, long long seed, const std::vector<int>& prime) {
   m->setCurrentMatrixID(id);
   const int c = m->getMatrixMediumInfo(id)->getCoordinateDimension();
   m->setSuccessorRandomValue(seed);
   m->resetKernelSequence(1);
+  if (!prime.empty()) {
+    if (c <= 0 || prime.size() % static_cast<size_t>(c) != 0)
+      throw UsageError("prime: " + std::to_string(prime.size()) + " values are not whole items of " +
+                       std::to_string(c) + " values");
+    std::vector<int> items(prime);  // the library takes a writable sequence
+    const int result =
+        m->initializeKernelSequenceWithOriginalSequence(items.data(), static_cast<int>(items.size()) / c, 1);
+    silenceLibrary();
+    if (result < 0) throw UsageError("prime: submatrix " + std::to_string(id) + " cannot start from it (code " +
+                                     std::to_string(result) + ")");
+  }
   std::vector<int> items;
   items.reserve(static_cast<size_t>(count) * static_cast<size_t>(c));
   // A sequence end is followed by a new start; two ends in a row mean nothing can be generated.

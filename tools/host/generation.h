@@ -48,6 +48,11 @@ std::string generateTextBytes(ZetMatrixMedium* matrix, int id, int count, long l
 // `count` generated original items of submatrix `id` (C values each, C its coordinate dimension),
 // in one flat vector. An item that ends a generated sequence is not an item: generation starts
 // the next sequence and goes on. ToolError when the submatrix cannot generate.
-std::vector<int> generateItems(ZetMatrixMedium* matrix, int id, int count, long long seed);
+// With a prime (whole items of the submatrix's values, C per item, as the caller would have
+// learned them): generation goes on from it, so a series learned by its differences continues
+// from the prime's last value instead of rebuilding from zero. UsageError when the prime is not
+// whole items or the submatrix cannot take it.
+std::vector<int> generateItems(ZetMatrixMedium* matrix, int id, int count, long long seed,
+                               const std::vector<int>& prime = {});
 
 }  // namespace zet_tool

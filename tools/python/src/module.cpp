@@ -308,14 +308,20 @@ the text submatrix of the model's language and the number of bytes is returned.)
       .def(
           "generate",
           [](PythonModel& self, const py::object& countObject, const py::object& seed, const py::object& submatrix,
-             const py::object& meter, const py::object& language) -> py::object {
+             const py::object& meter, const py::object& language, const py::object& primeObject) -> py::object {
             const int count = static_cast<int>(integerArgument(countObject, "count", 1, std::numeric_limits<int>::max()));
             const zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, language);
             const long long s = seedOf(seed);
+            std::vector<int> prime;
+            if (!primeObject.is_none()) {
+              py::object flat = primeObject;
+              if (py::isinstance<py::array>(primeObject)) flat = primeObject.attr("ravel")();
+              prime = integerSequence(flat);
+            }
             PythonModel::Generated g;
             {
               py::gil_scoped_release release;
-              g = self.generate(count, s, choice);
+              g = self.generate(count, s, choice, prime);
             }
             if (g.text) return py::bytes(g.bytes);
             const py::ssize_t n = static_cast<py::ssize_t>(g.items.size()) / g.dimension;
@@ -324,13 +330,18 @@ the text submatrix of the model's language and the number of bytes is returned.)
             return out;
           },
           py::arg("count"), py::arg("seed") = py::none(), py::arg("submatrix") = py::none(), py::arg("meter") = py::none(),
-          py::arg("language") = py::none(),
+          py::arg("language") = py::none(), py::arg("prime") = py::none(),
           R"(Generates `count` items from one submatrix: the given `submatrix` ID, the MIDI submatrix of
 `meter` ("3/4"), the text submatrix of `language`, or else the first non-empty one.
 
 Text comes back as bytes; every other kind as a NumPy int32 array, one row of values per item
 (one value per item for integer series). seed=None uses DEFAULT_SEED, the command-line tool's
-default, so the same model, count and seed give the same items here and there.)")
+default, so the same model, count and seed give the same items here and there.
+
+Generation starts from the submatrix's neutral start: a series learned by its differences (the
+integer series profile) then rebuilds its values from 0. `prime` (whole items, as learned: a list
+of integers, or rows of values) makes it go on from those items instead, e.g. prime=[1, 2, 3]
+continues a series from 3. Not for text submatrices.)")
       .def(
           "generate_midi",
           [](PythonModel& self, const py::object& path, const py::object& countObject, const py::object& seed,

@@ -140,7 +140,8 @@ long long PythonModel::learnText(const std::string& bytes) {
   return learned;
 }
 
-PythonModel::Generated PythonModel::generate(int count, long long seed, const zet_tool::SubmatrixChoice& choice) {
+PythonModel::Generated PythonModel::generate(int count, long long seed, const zet_tool::SubmatrixChoice& choice,
+                                             const std::vector<int>& prime) {
   if (count <= 0) throw UsageError("count must be at least 1, not " + std::to_string(count));
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
@@ -149,6 +150,7 @@ PythonModel::Generated PythonModel::generate(int count, long long seed, const ze
   g.submatrix = zet_tool::chooseSubmatrix(m, _source, choice);
   const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(g.submatrix);
   if (zet_tool::isTextSubmatrix(info)) {
+    if (!prime.empty()) throw UsageError("prime: a text submatrix takes no prime here");
     g.text = true;
     g.bytes = zet_tool::generateText(m, g.submatrix, count, seed);
     zet_tool::silenceLibrary();
@@ -156,7 +158,7 @@ PythonModel::Generated PythonModel::generate(int count, long long seed, const ze
     return g;
   }
   g.dimension = info->getCoordinateDimension();
-  g.items = zet_tool::generateItems(m, g.submatrix, count, seed);
+  g.items = zet_tool::generateItems(m, g.submatrix, count, seed, prime);
   return g;
 }
 

@@ -52,7 +52,8 @@ class PythonModel {
     int dimension = 1;
     int submatrix = -1;
   };
-  Generated generate(int count, long long seed, const zet_tool::SubmatrixChoice& choice);
+  Generated generate(int count, long long seed, const zet_tool::SubmatrixChoice& choice,
+                     const std::vector<int>& prime = {});
   int generateMidi(const std::string& path, int count, long long seed, const zet_tool::SubmatrixChoice& choice);
 
   // A file scored as `zetmatrix score` scores it: music track by track in the submatrices learning
