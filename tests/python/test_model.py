@@ -343,3 +343,9 @@ def test_a_prime_continues_a_series_in_its_range(series, prime, continued):
         assert model.generate(len(continued), submatrix=sid, prime=np.array(prime)).tolist() == continued
         rows = np.array(prime).reshape(-1, 1)  # one row of values per item
         assert model.generate(len(continued), submatrix=sid, prime=rows).tolist() == continued
+
+
+def test_a_prime_continues_a_text_after_its_words():
+    with zetmatrix.Model() as model:
+        model.learn_sequence(b"the cat sat on the mat. " * 20)
+        assert model.generate(2, prime=b"on the c") == b"at"

@@ -151,3 +151,26 @@ TEST(ToolCommands, EveryCommandCountsPhrasesAndElementsAlike) {
   ASSERT_EQ(prune.exitCode, 0) << prune.err;
   EXPECT_NE(prune.out.find(std::to_string(elements) + " elements before"), std::string::npos) << prune.out;
 }
+
+// --prime: generation goes on from the given items (a text after its words); a prime that is not
+// whole items is a usage error.
+TEST(ToolCommands, GenerationGoesOnFromAPrime) {
+  TempDir dir;
+  const std::string text = dir.file("cats.txt");
+  std::string lines;
+  for (int i = 0; i < 20; ++i) lines += "the cat sat on the mat. ";
+  writeFile(text, lines);
+  const std::string model = dir.file("t.zmx");
+  ASSERT_EQ(zetmatrix(dir.path(), {"learn", text, "-o", model, "-q"}).exitCode, 0);
+  // After "the c" the text has only one way on.
+  const ToolRun next = zetmatrix(dir.path(), {"generate", model, "-n", "3", "-o", "-", "--prime", "on the c"});
+  ASSERT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.out.substr(0, 2), "at") << next.out;
+
+  const std::string music = dir.file("m.zmx");
+  ASSERT_EQ(zetmatrix(dir.path(), {"learn", fixture("tune-a.mid"), "-o", music, "-q"}).exitCode, 0);
+  const std::string primed = dir.file("primed.mid");
+  const ToolRun bad = zetmatrix(dir.path(), {"generate", music, "-n", "10", "-o", primed, "--prime", "60,0"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("not whole items of 3 values"), std::string::npos) << bad.err;
+}

@@ -44,6 +44,23 @@ int chooseSubmatrix(ZetMatrixMedium* m, const std::string& modelName, const Subm
   return ids.front();
 }
 
+void startFrom(ZetMatrixMedium* m, int id, long long seed, const std::vector<int>& prime) {
+  m->setCurrentMatrixID(id);
+  m->setSuccessorRandomValue(seed);
+  m->resetKernelSequence(1);  // afresh from the neutral kernel: the same seed, the same output
+  if (prime.empty()) return;
+  const int c = m->getMatrixMediumInfo(id)->getCoordinateDimension();
+  if (c <= 0 || prime.size() % static_cast<size_t>(c) != 0)
+    throw UsageError("prime: " + std::to_string(prime.size()) + " values are not whole items of " + std::to_string(c) +
+                     " values (submatrix " + std::to_string(id) + ")");
+  std::vector<int> items(prime);  // the library takes a writable sequence
+  const int result = m->initializeKernelSequenceWithOriginalSequence(items.data(), static_cast<int>(items.size()) / c, 1);
+  silenceLibrary();
+  if (result < 0)
+    throw UsageError("prime: submatrix " + std::to_string(id) + " cannot start from it (code " + std::to_string(result) +
+                     ")");
+}
+
 namespace {
 
 // The notes of a MIDI file as the library reads them; -1 when it cannot be read.
@@ -67,11 +84,10 @@ int notesInMidiFile(const std::string& path) {
 
 }  // namespace
 
-GeneratedMidi generateMidiFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output) {
+GeneratedMidi generateMidiFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output,
+                               const std::vector<int>& prime) {
   requireParentFolder(output, "MIDI file");
-  m->setCurrentMatrixID(id);
-  m->setSuccessorRandomValue(seed);
-  m->resetKernelSequence(1);  // every generation starts afresh from the neutral kernel: the same seed, the same piece
+  startFrom(m, id, seed, prime);
   std::vector<char> path(output.begin(), output.end());
   path.push_back('\0');
   int result = 0;
@@ -94,10 +110,9 @@ GeneratedMidi generateMidiFile(ZetMatrixMedium* m, int id, int count, long long 
 namespace {
 
 // The library's text generation into path, from the neutral kernel; its result code.
-int writeGeneratedText(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output) {
-  m->setCurrentMatrixID(id);
-  m->setSuccessorRandomValue(seed);
-  m->resetKernelSequence(1);  // every generation starts afresh from the neutral kernel: the same seed, the same text
+int writeGeneratedText(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output,
+                       const std::vector<int>& prime) {
+  startFrom(m, id, seed, prime);
   std::vector<char> path(output.begin(), output.end());
   path.push_back('\0');
   const int result = m->readAnsiObjexsAndWriteToAnsiFile(count, path.data());
@@ -111,9 +126,10 @@ std::string cannotGenerateText(int id, int result) {
 
 }  // namespace
 
-long long generateTextFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output) {
+long long generateTextFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output,
+                           const std::vector<int>& prime) {
   requireParentFolder(output, "text");
-  const int result = writeGeneratedText(m, id, count, seed, output);
+  const int result = writeGeneratedText(m, id, count, seed, output, prime);
   if (result == -5) throw FileError(output + ": the text could not be written; any earlier file is unchanged");
   if (result != 1) throw ToolError(output + ": " + cannotGenerateText(id, result));
   std::error_code error;
@@ -121,9 +137,9 @@ long long generateTextFile(ZetMatrixMedium* m, int id, int count, long long seed
   return error ? 0 : static_cast<long long>(size);
 }
 
-std::string generateTextBytes(ZetMatrixMedium* m, int id, int count, long long seed) {
+std::string generateTextBytes(ZetMatrixMedium* m, int id, int count, long long seed, const std::vector<int>& prime) {
   const TemporaryFile file(".txt", TemporaryFile::Use::kLibraryOutput);
-  const int result = writeGeneratedText(m, id, count, seed, file.path());
+  const int result = writeGeneratedText(m, id, count, seed, file.path(), prime);
   if (result == -5) throw FileError(file.path() + ": the generated text could not be written");
   if (result != 1) throw ToolError(cannotGenerateText(id, result));
   std::string text;
@@ -132,21 +148,8 @@ std::string generateTextBytes(ZetMatrixMedium* m, int id, int count, long long s
 }
 
 std::vector<int> generateItems(ZetMatrixMedium* m, int id, int count, long long seed, const std::vector<int>& prime) {
-  m->setCurrentMatrixID(id);
   const int c = m->getMatrixMediumInfo(id)->getCoordinateDimension();
-  m->setSuccessorRandomValue(seed);
-  m->resetKernelSequence(1);
-  if (!prime.empty()) {
-    if (c <= 0 || prime.size() % static_cast<size_t>(c) != 0)
-      throw UsageError("prime: " + std::to_string(prime.size()) + " values are not whole items of " +
-                       std::to_string(c) + " values");
-    std::vector<int> items(prime);  // the library takes a writable sequence
-    const int result =
-        m->initializeKernelSequenceWithOriginalSequence(items.data(), static_cast<int>(items.size()) / c, 1);
-    silenceLibrary();
-    if (result < 0) throw UsageError("prime: submatrix " + std::to_string(id) + " cannot start from it (code " +
-                                     std::to_string(result) + ")");
-  }
+  startFrom(m, id, seed, prime);
   std::vector<int> items;
   items.reserve(static_cast<size_t>(count) * static_cast<size_t>(c));
   // A sequence end is followed by a new start; two ends in a row mean nothing can be generated.

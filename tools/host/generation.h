@@ -28,30 +28,37 @@ struct GeneratedMidi {
   bool reachedLatestTime = false;
 };
 
+// Makes submatrix `id` current and starts its generation afresh with the given seed: from the
+// neutral start, or with a prime (whole items of the submatrix's values, C per item, as learned:
+// bytes for text) from those items, so that generation goes on from them; a series learned by its
+// differences then continues from the prime's last value instead of rebuilding from 0, a text
+// from the primed words. A MIDI piece opens with the prime; a text goes on after it. UsageError when the prime is not whole
+// items or the submatrix cannot start from it. Every generation below starts here.
+void startFrom(ZetMatrixMedium* matrix, int id, long long seed, const std::vector<int>& prime);
+
 // Writes `count` generated items of MIDI submatrix `id` to a Standard MIDI file at path (the kernel
 // reset first, so that the same seed gives the same piece whatever was generated before).
 // ToolError when the submatrix cannot compose, FileError when the file cannot be written.
-GeneratedMidi generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path);
+GeneratedMidi generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path,
+                               const std::vector<int>& prime = {});
 
 // Writes `count` generation steps of text submatrix `id` to a text file at path (the kernel reset
 // first, as for MIDI), the same bytes generateText gives. The library writes the file whole or not
 // at all, through a temporary beside it that has no name while it is written. Returns the size of
 // the file. ToolError when the submatrix cannot generate text, FileError when the file cannot be
 // written; either way the file at path is as it was.
-long long generateTextFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path);
+long long generateTextFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path,
+                           const std::vector<int>& prime = {});
 
 // The same bytes in memory. The library writes them whole under a reserved name in the temporary
 // folder, so a process killed while it generates leaves nothing there. ToolError when the
 // submatrix cannot generate text, FileError when the temporary folder cannot be written.
-std::string generateTextBytes(ZetMatrixMedium* matrix, int id, int count, long long seed);
+std::string generateTextBytes(ZetMatrixMedium* matrix, int id, int count, long long seed,
+                              const std::vector<int>& prime = {});
 
 // `count` generated original items of submatrix `id` (C values each, C its coordinate dimension),
 // in one flat vector. An item that ends a generated sequence is not an item: generation starts
 // the next sequence and goes on. ToolError when the submatrix cannot generate.
-// With a prime (whole items of the submatrix's values, C per item, as the caller would have
-// learned them): generation goes on from it, so a series learned by its differences continues
-// from the prime's last value instead of rebuilding from zero. UsageError when the prime is not
-// whole items or the submatrix cannot take it.
 std::vector<int> generateItems(ZetMatrixMedium* matrix, int id, int count, long long seed,
                                const std::vector<int>& prime = {});
 

@@ -35,6 +35,7 @@ struct GenerateOptions {
   std::string meter;
   int language = -1;
   std::string svg;
+  std::string prime;  // text for a text submatrix, comma-separated integers (whole items) for MIDI
 };
 void runGenerate(const GenerateOptions& options, std::ostream& out);
 

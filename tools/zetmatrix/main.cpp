@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
   submatrix->excludes(meter)->excludes(language);
   meter->excludes(language);
   generateCommand->add_option("--svg", generate.svg, "also draw the generated MIDI as a piano roll (SVG)");
+  generateCommand->add_option("--prime", generate.prime,
+                              "go on from these items: text for a text submatrix (\"Tom said\"), for MIDI whole items "
+                              "as integers (pitch,start,duration,...: \"60,0,768,62,768,768\"); a text goes on after "
+                              "them; items the submatrix never learned leave it at its neutral start");
 
   InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "show a model's level, settings and submatrices");

@@ -313,7 +313,9 @@ the text submatrix of the model's language and the number of bytes is returned.)
             const zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, language);
             const long long s = seedOf(seed);
             std::vector<int> prime;
-            if (!primeObject.is_none()) {
+            if (isTextLike(primeObject)) {
+              for (unsigned char byte : textBytes(primeObject)) prime.push_back(byte);
+            } else if (!primeObject.is_none()) {
               py::object flat = primeObject;
               if (py::isinstance<py::array>(primeObject)) flat = primeObject.attr("ravel")();
               prime = integerSequence(flat);
@@ -340,8 +342,9 @@ default, so the same model, count and seed give the same items here and there.
 
 Generation starts from the submatrix's neutral start: a series learned by its differences (the
 integer series profile) then rebuilds its values from 0. `prime` (whole items, as learned: a list
-of integers, or rows of values) makes it go on from those items instead, e.g. prime=[1, 2, 3]
-continues a series from 3. Not for text submatrices.)")
+of integers, or rows of values; bytes for text) makes it go on from those items instead, e.g.
+prime=[1, 2, 3] continues a series from 3, prime=b"Tom said" a text after those words. Items the
+submatrix never learned leave it at its neutral start.)")
       .def(
           "generate_midi",
           [](PythonModel& self, const py::object& path, const py::object& countObject, const py::object& seed,

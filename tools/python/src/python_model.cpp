@@ -150,11 +150,9 @@ PythonModel::Generated PythonModel::generate(int count, long long seed, const ze
   g.submatrix = zet_tool::chooseSubmatrix(m, _source, choice);
   const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(g.submatrix);
   if (zet_tool::isTextSubmatrix(info)) {
-    if (!prime.empty()) throw UsageError("prime: a text submatrix takes no prime here");
     g.text = true;
-    g.bytes = zet_tool::generateText(m, g.submatrix, count, seed);
+    g.bytes = zet_tool::generateTextBytes(m, g.submatrix, count, seed, prime);
     zet_tool::silenceLibrary();
-    if (g.bytes.empty()) throw ToolError("submatrix " + std::to_string(g.submatrix) + " cannot generate text");
     return g;
   }
   g.dimension = info->getCoordinateDimension();
