@@ -1,6 +1,11 @@
 // Removing overdetermined phrase ends: an end element whose phrase a shorter context already
-// predicts (the same only continuation with the same fraction of writes that ended there) adds
-// nothing to what generation draws, so it can go.
+// predicts (the same only continuation with the same fraction of writes that ended there; for
+// items of several values the fractions are not compared) goes. Its context is then left without
+// successors, so generation draws from the context one item shorter instead. The rule does not
+// look at that context's own fraction of ended writes (the chance to stop before the draw), nor at
+// the longer contexts ending in the emptied one, which the kernel search no longer reaches: both
+// can change a draw. A host that needs the very same draws checks them before removing (the tool's
+// prune does); the other contexts keep their successors and counters.
 //
 // One pass visits the slots from the top of the used block down. Deleting an end element frees
 // its ancestors only when they become childless and unwritten, so an element that turns into a

@@ -2,6 +2,8 @@
 // passes the self-tests; a model with a wrong counter is refused with exit code 1.
 #include "tool_test_util.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,6 +69,23 @@ TEST(ToolMaintenance, AWrongCounterIsRefusedByItsName) {
     EXPECT_NE(run.err.find("submatrix 0: numberOfWriteElements is"), std::string::npos) << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("out.txt")));
+}
+
+}  // namespace
+
+namespace {
+
+// After a cut by length the submatrices say the length they now hold.
+TEST(ToolMaintenance, PruneByLengthRelabelsThePhraseLength) {
+  TempDir dir;
+  const std::string model = dir.file("m.zmx"), pruned = dir.file("p.zmx");
+  ASSERT_EQ(zetmatrix(dir.path(), {"learn", ZET_DEMO_TEXT, "-o", model, "--max-length", "12", "-q"}).exitCode, 0);
+  ASSERT_EQ(zetmatrix(dir.path(), {"prune", model, "--max-length", "5", "-o", pruned}).exitCode, 0);
+  for (const auto& [file, length] : {std::pair{model, 12}, std::pair{pruned, 5}}) {
+    const nlohmann::json info = nlohmann::json::parse(zetmatrix(dir.path(), {"info", file, "--json"}).out);
+    ASSERT_FALSE(info["submatrices"].empty());
+    for (const auto& row : info["submatrices"]) EXPECT_EQ(row["maxPhraseLength"], length) << file;
+  }
 }
 
 }  // namespace

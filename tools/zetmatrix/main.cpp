@@ -88,11 +88,14 @@ int main(int argc, char** argv) {
   mergeCommand->add_option("-o,--output", merge.output, "the merged model file")->required();
 
   PruneOptions prune;
-  CLI::App* pruneCommand = app.add_subcommand("prune", "make a model smaller without changing what it generates");
+  CLI::App* pruneCommand = app.add_subcommand(
+      "prune",
+      "make a model smaller; --overdetermined keeps the same generated items for every seed, a --max-length below "
+      "the contexts a submatrix draws from can change them (prune says where)");
   pruneCommand->add_option("MODEL", prune.model, "the model file")->required();
   pruneCommand->add_option("-o,--output", prune.output, "the pruned model file")->required();
-  pruneCommand->add_option("--max-length", prune.maxLength, "remove the phrases longer than L items");
-  pruneCommand->add_flag("--overdetermined", prune.overdetermined, "remove the phrase ends a shorter context predicts");
+  pruneCommand->add_option("--max-length", prune.maxLength, "remove the phrases longer than L items (contexts of up to L - 1 items keep their successors)");
+  pruneCommand->add_flag("--overdetermined", prune.overdetermined, "remove the phrase ends a shorter context predicts, where no draw changes");
 
   VerifyOptions verify;
   CLI::App* verifyCommand = app.add_subcommand("verify", "run the self-tests on every submatrix of a model");
