@@ -10,9 +10,11 @@
 #include "commands.h"
 #include "corpus_files.h"
 #include "corpus_learning.h"
+#include "generation.h"
 #include "model_file.h"
 #include "piano_roll.h"
 #include "submatrices.h"
+#include "temporary_file.h"
 #include "text_corpus.h"
 #include "tool_error.h"
 
@@ -85,10 +87,9 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
   if (m->readMidiObjexsAndWriteToMidiFile(kDemoNotes, midi.data()) != 1) throw ToolError(midiPath + ": could not be written");
   silenceLibrary();
   const int drawn = writePianoRoll(midiPath, svgPath);
-  const std::string text = generateText(m, textSubmatrix, kDemoTextBytes, kDemoSeed);
-  std::FILE* file = std::fopen(textPath.c_str(), "wb");
-  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fclose(file) != 0)
-    throw ToolError(textPath + ": could not be written");
+  // Whole or not at all, as every output of the tool.
+  const std::string text = generateTextBytes(m, textSubmatrix, kDemoTextBytes, kDemoSeed);
+  writeWholeFile(textPath, text, "text");
 
   const ZetMatrixMediumInfo* tune = m->getMatrixMediumInfo(tuneSubmatrix);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
