@@ -349,3 +349,30 @@ def test_a_prime_continues_a_text_after_its_words():
     with zetmatrix.Model() as model:
         model.learn_sequence(b"the cat sat on the mat. " * 20)
         assert model.generate(2, prime=b"on the c") == b"at"
+
+
+def test_a_full_level_model_with_words_is_the_tools(tmp_path):
+    """Learning, word generation, scoring and info at the full level agree with the tool's."""
+    text = CORPUS / "text" / "en-tom-sawyer-1.txt"
+    run_tool("learn", text, "-o", tmp_path / "tool.zmx", "--level", "full", "--words", "--word-length", 3, "--quiet")
+    with zetmatrix.Model(level="full", words=True, word_length=3) as model:
+        assert model.learn(text)["learned"] == 1
+        model.save(tmp_path / "py.zmx")
+        levels = model.info()["wordLevels"]
+        assert len(levels) == 1 and levels[0]["text"] == 0
+        words = model.generate(60, seed=9, words=True)
+        assert words == run_tool("generate", tmp_path / "tool.zmx", "--words", "-n", 60, "-o", "-", "--seed", 9).stdout
+        assert words == model.generate(60, seed=9, words=True)
+        known = set(text.read_bytes().split())
+        assert all(w in known for w in words.split()) and len(words.split()) >= 50
+        scored = model.score(text.read_bytes())
+        assert scored["words"]["submatrix"] == levels[0]["words"] and scored["words"]["items"] > 500
+        tools = json.loads(run_tool("score", tmp_path / "tool.zmx", text, "--json").stdout)["files"][0]["words"][0]
+        assert tools["items"] == scored["words"]["items"]
+        assert tools["averageLog2Probability"] == pytest.approx(scored["words"]["averageLog2Probability"])
+    with zetmatrix.Model.load(tmp_path / "py.zmx") as ours, zetmatrix.Model.load(tmp_path / "tool.zmx") as tools:
+        assert dict(ours.phrases()) == dict(tools.phrases())
+    with pytest.raises(zetmatrix.UsageError):
+        zetmatrix.Model(words=True)
+    with pytest.raises(zetmatrix.UsageError):
+        zetmatrix.Model(level="full", word_length=3)

@@ -1,5 +1,6 @@
 #include "corpus_learning.h"
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,12 @@ LearnOutcome learnText(ZetMatrixMedium* matrix, const CorpusFile& file, int maxL
   }
   if (bytes == 0) outcome.reason = "empty or unreadable text file";
   else if (bytes == -1) outcome.reason = "no free submatrix for another language";
+  else if (bytes == kTextLearnedWithoutWords) {
+    outcome.status = LearnStatus::kPartly;
+    std::error_code error;
+    outcome.items = static_cast<long long>(std::filesystem::file_size(file.path, error));  // read whole
+    outcome.reason = "the text was learned but not its words" + (libraryReason.empty() ? "" : ": " + libraryReason);
+  }
   else if (bytes < 0) outcome.reason = "text refused by the model" + (libraryReason.empty() ? "" : ": " + libraryReason);
   else {
     outcome.status = LearnStatus::kLearned;

@@ -13,6 +13,7 @@
 #include "submatrices.h"
 #include "text_corpus.h"
 #include "tool_error.h"
+#include "word_level.h"
 
 namespace zet_tool {
 namespace {
@@ -185,6 +186,16 @@ nlohmann::json FileScore::json() const {
     trackRows.push_back(row);
   }
   out["tracks"] = trackRows;
+  if (!music) {
+    nlohmann::json wordRows = nlohmann::json::array();
+    for (const WordScore& w : words) {
+      nlohmann::json row = {{"textSubmatrix", w.textSubmatrix}, {"submatrix", w.score.submatrix},
+                            {"unknownWords", w.unknownWords}};
+      putFigures(row, w.score);
+      wordRows.push_back(row);
+    }
+    out["words"] = wordRows;
+  }
   return out;
 }
 
@@ -220,6 +231,14 @@ FileScore scoreFile(ZetMatrixMedium* m, const std::string& modelName, const std:
   FileScore result;
   result.file = file;
   for (int id : candidates) result.scores.push_back(scoreText(m, id, bytes, file));
+  for (int id : candidates) {
+    if (wordSubmatrixOf(m, id) < 0) continue;
+    try {
+      result.words.push_back(scoreWords(m, id, bytes));
+    } catch (const ToolError&) {
+      // A text none of whose words the level knows has no word figure; its letters were scored.
+    }
+  }
   return result;
 }
 

@@ -34,6 +34,14 @@ struct TrackScore {
   bool scored() const { return score.submatrix >= 0; }
 };
 
+// A text at the word level above one text submatrix: its words (those the level knows) scored
+// under the word submatrix.
+struct WordScore {
+  int textSubmatrix = -1;
+  Score score;           // score.submatrix is the word submatrix; its items are words
+  int unknownWords = 0;  // words of the text the word level does not know (not scored)
+};
+
 struct FileScore {
   std::string file;
   bool music = false;
@@ -42,6 +50,8 @@ struct FileScore {
   std::vector<Score> scores;
   // Music: every piece and every track left out, in track order. Empty for text.
   std::vector<TrackScore> tracks;
+  // Text: one per scored text submatrix that has a word level, in submatrix order.
+  std::vector<WordScore> words;
 
   // The file's figure. Music: the scored pieces together, so that its average is the mean of
   // theirs weighted by their items (0 items when no piece was scored). Text: its best submatrix.
@@ -49,13 +59,14 @@ struct FileScore {
   // As `zetmatrix score --json` and the Python package give it: the figure (items,
   // averageLog2Probability, bitsPerItem, perplexity; null averages when nothing was scored),
   // "scores", "best" (null when nothing was scored) and "tracks" (file, track, meter, texture,
-  // soundFamily, submatrix and the figures, or submatrix null and the reason).
+  // soundFamily, submatrix and the figures, or submatrix null and the reason); for text, "words"
+  // (textSubmatrix, submatrix, unknownWords and the figures per word level).
   nlohmann::json json() const;
 };
 
 // Scores a file: a music file piece by piece in the submatrices learning would choose (the
 // submatrix `submatrix` for every piece when it is 0 or more), a text file under every text
-// submatrix (or `submatrix` alone). FileError when the file is missing, unreadable or of unknown
+// submatrix (or `submatrix` alone), and at the word level of each that has one. FileError when the file is missing, unreadable or of unknown
 // kind; ToolError when the model has no submatrix of the file's kind, or the file cannot be read or
 // has nothing to score (modelName names the model in the message). A model whose submatrices fit
 // no piece is not an error: every piece says why.

@@ -3,16 +3,43 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "level_dispatch.h"
 #include "library_messages.h"
 #include "model_file.h"
 #include "submatrices.h"
 #include "temporary_file.h"
 #include "text_corpus.h"
 #include "tool_error.h"
+#include "word_level.h"
 
 namespace zet_tool {
 
+namespace {
+
+int chooseWithoutWords(ZetMatrixMedium* m, const std::string& modelName, const SubmatrixChoice& choice);
+
+}  // namespace
+
 int chooseSubmatrix(ZetMatrixMedium* m, const std::string& modelName, const SubmatrixChoice& choice) {
+  const int id = chooseWithoutWords(m, modelName, choice);
+  if (!choice.words || textSubmatrixBelow(m, id) >= 0) return id;
+  if (!isTextSubmatrix(m->getMatrixMediumInfo(id)))
+    throw UsageError("words: submatrix " + std::to_string(id) + " holds " + submatrixKind(m->getMatrixMediumInfo(id)) +
+                     "; words come from the word level above a text submatrix");
+  const int words = wordSubmatrixOf(m, id);
+  if (words < 0)
+    throw ToolError(modelName + ": text submatrix " + std::to_string(id) +
+                    " has no word level (learn the text into a full-level model with words)");
+  return words;
+}
+
+bool generatesText(ZetMatrixMedium* m, int id) {
+  return isTextSubmatrix(m->getMatrixMediumInfo(id)) || textSubmatrixBelow(m, id) >= 0;
+}
+
+namespace {
+
+int chooseWithoutWords(ZetMatrixMedium* m, const std::string& modelName, const SubmatrixChoice& choice) {
   const int selectors = (choice.submatrix >= 0) + !choice.meter.empty() + (choice.language >= 0);
   if (selectors > 1) throw UsageError("--submatrix, --meter and --language exclude each other");
   const std::vector<int> ids = occupiedSubmatrices(m);
@@ -44,7 +71,19 @@ int chooseSubmatrix(ZetMatrixMedium* m, const std::string& modelName, const Subm
   return ids.front();
 }
 
+}  // namespace
+
 void startFrom(ZetMatrixMedium* m, int id, long long seed, const std::vector<int>& prime) {
+  if (textSubmatrixBelow(m, id) >= 0) {
+    // A word level is primed with text: its words are found by the text submatrix below.
+    std::string text;
+    for (int item : prime) {
+      if (item < 0 || item > 255) throw UsageError("prime: a word level is primed with text (bytes)");
+      text.push_back(static_cast<char>(item));
+    }
+    startWordsFrom(m, id, seed, text);
+    return;
+  }
   m->setCurrentMatrixID(id);
   m->setSuccessorRandomValue(seed);
   m->resetKernelSequence(1);  // afresh from the neutral kernel: the same seed, the same output
@@ -54,7 +93,9 @@ void startFrom(ZetMatrixMedium* m, int id, long long seed, const std::vector<int
     throw UsageError("prime: " + std::to_string(prime.size()) + " values are not whole items of " + std::to_string(c) +
                      " values (submatrix " + std::to_string(id) + ")");
   std::vector<int> items(prime);  // the library takes a writable sequence
-  const int result = m->initializeKernelSequenceWithOriginalSequence(items.data(), static_cast<int>(items.size()) / c, 1);
+  const int result = atItsLevel(m, [&](auto* level) {
+    return level->initializeKernelSequenceWithOriginalSequence(items.data(), static_cast<int>(items.size()) / c, 1);
+  });
   silenceLibrary();
   if (result < 0)
     throw UsageError("prime: submatrix " + std::to_string(id) + " cannot start from it (code " + std::to_string(result) +
@@ -115,7 +156,7 @@ int writeGeneratedText(ZetMatrixMedium* m, int id, int count, long long seed, co
   startFrom(m, id, seed, prime);
   std::vector<char> path(output.begin(), output.end());
   path.push_back('\0');
-  const int result = m->readAnsiObjexsAndWriteToAnsiFile(count, path.data());
+  const int result = atItsLevel(m, [&](auto* level) { return level->readAnsiObjexsAndWriteToAnsiFile(count, path.data()); });
   silenceLibrary();
   return result;
 }

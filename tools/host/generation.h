@@ -12,14 +12,19 @@ namespace zet_tool {
 
 // The submatrix to generate from: `submatrix` when it is 0 or more, else the MIDI submatrix of
 // `meter` ("3/4") when it is not empty, else the text submatrix of `language` when it is 0 or
-// more, else the first non-empty one. At most one of the three may be given (UsageError).
+// more, else the first non-empty one. At most one of the three may be given (UsageError). With
+// `words`, the word level above the chosen text submatrix instead (UsageError when the chosen one
+// is not text, ToolError when it has no word level).
 struct SubmatrixChoice {
   int submatrix = -1;
   std::string meter;
   int language = -1;
+  bool words = false;
 };
 // ToolError (naming modelName) when the model is empty or the chosen submatrix does not exist.
 int chooseSubmatrix(ZetMatrixMedium* matrix, const std::string& modelName, const SubmatrixChoice& choice);
+// Whether generation from submatrix `id` writes text: a text submatrix, or a word level above one.
+bool generatesText(ZetMatrixMedium* matrix, int id);
 
 // What a generated MIDI file holds: its notes (read back from the file), and whether the piece
 // reached the latest time a MIDI file can hold, so that the items drawn after it were left out.
@@ -43,7 +48,7 @@ GeneratedMidi generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long 
                                const std::vector<int>& prime = {});
 
 // Writes `count` generation steps of text submatrix `id` to a text file at path (the kernel reset
-// first, as for MIDI), the same bytes generateText gives. The library writes the file whole or not
+// first, as for MIDI), the same bytes generateTextBytes gives. The library writes the file whole or not
 // at all, through a temporary beside it that has no name while it is written. Returns the size of
 // the file. ToolError when the submatrix cannot generate text, FileError when the file cannot be
 // written; either way the file at path is as it was.

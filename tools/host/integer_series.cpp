@@ -4,6 +4,7 @@
 
 #include "library_messages.h"
 #include "model_file.h"
+#include "submatrices.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -11,7 +12,7 @@ namespace zet_tool {
 int integerSeriesSubmatrix(ZetMatrixMedium* m) {
   for (int id = 0; id < m->getMaxNumberOfMatrices(); ++id) {
     const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
-    if (info != nullptr && !info->isEmpty() && info->getMatrixType() == ZetMatrixTypeIntegerSeries) return id;
+    if (info != nullptr && !info->isEmpty() && submatrixKind(info) == "integers") return id;
   }
   return -1;
 }

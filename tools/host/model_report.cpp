@@ -1,6 +1,7 @@
 #include "model_report.h"
 
 #include "submatrices.h"
+#include "word_level.h"
 
 namespace zet_tool {
 
@@ -33,9 +34,24 @@ nlohmann::json modelReport(const Model& model, const std::string& modelName) {
     row["phrases"] = info->getNumberOfWriteElements();
     row["elements"] = info->getNumberOfMatrixElements();
     row["totalWrites"] = info->getNumberOfWriteCounts();
+    if (const auto* full = dynamic_cast<const ZetMatrixInfo*>(info)) {
+      // The level links: the submatrix whose phrases its symbols name, and the one above it.
+      row["levelDown"] = full->getCurrentMatrixIDLevelDown();
+      row["levelUp"] = full->getCurrentMatrixIDLevelUp();
+      row["symbols"] = full->getNumberOfSymbols();
+    }
     rows.push_back(row);
   }
   report["submatrices"] = rows;
+  if (model.level() == Level::kFull) {
+    report["learnsWords"] = learnsWords(m);
+    nlohmann::json levels = nlohmann::json::array();
+    for (int id : occupiedSubmatrices(m)) {
+      const int words = wordSubmatrixOf(m, id);
+      if (words >= 0) levels.push_back({{"text", id}, {"words", words}});
+    }
+    report["wordLevels"] = levels;
+  }
   const ModelCounts counts = modelCounts(m);
   report["phrases"] = counts.phrases;
   report["elements"] = counts.elements;

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "level_dispatch.h"
 #include "library_messages.h"
 #include "submatrices.h"
 #include "temporary_file.h"
@@ -56,15 +57,25 @@ class LayoutForPiece {
 
 // The current submatrix takes the global parameters when they pass the profile's check, else the
 // profile's defaults.
+//
+// At the full level the submatrix also takes a keep-symbols flag: the 2- and 3-value profiles pass
+// only with a global flag of 0 or 1, and take it (their defaults keep symbols); the 4-value profile
+// takes the global flag when it passes and keeps its own otherwise.
 void applySettings(ZetMatrixMedium* m, const ItemLayout& layout, const std::string& path) {
+  ZetMatrix* const full = fullLevelOf(m);
+  const int globalKeep = m->getGlobalKeepSymbolsWhenRemoveOverdeterminedElements();
   for (const SettingsProfile& p : kProfiles) {
     if (p.preprocessing != layout.preprocessing) continue;
-    if ((m->*p.check)() == 1) {
+    const bool quadruple = p.preprocessing == 1004;
+    const bool passed = (m->*p.check)() == 1 && (full == nullptr || quadruple || globalKeep == 0 || globalKeep == 1);
+    if (passed) {
       m->applyGlobalMatrixProperties();
     } else {
       std::string name(path);
       (m->*p.defaults)(name.data());
     }
+    if (full != nullptr && (passed || !quadruple))
+      full->setKeepSymbolsWhenRemoveOverdeterminedElements(passed ? globalKeep : 1);
     return;
   }
   m->applyGlobalMatrixProperties();

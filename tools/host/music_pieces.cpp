@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "level_dispatch.h"
+
 namespace zet_tool {
 namespace {
 
@@ -298,7 +300,8 @@ MusicReading readKernPieces(ZetMatrixMedium* matrix, const std::string& path) {
     for (const ZetKernObjectTrack* t : all) sources.push_back({t});
   if (!all.empty() && (mode == 1 || (mode == 2 && all.size() > 1))) sources.push_back(all);
 
-  const bool full = false;  // the 2-value start stays as read at this level
+  // The full level quantizes the start of 2-value items too; the medium level keeps it as read.
+  const bool full = fullLevelOf(matrix) != nullptr;
   for (size_t k = 0; k < sources.size(); ++k) {
     KernTrackView whole = kernView(sources[k], INT32_MIN, INT32_MAX);
     if (!whole) {

@@ -3,6 +3,9 @@
 namespace zet_tool {
 
 std::string submatrixKind(const ZetMatrixMediumInfo* info) {
+  // A symbol level has the integer-series type and a link down to the submatrix its symbols name.
+  const auto* full = dynamic_cast<const ZetMatrixInfo*>(info);
+  if (full != nullptr && full->getCurrentMatrixIDLevelDown() >= 0) return "symbols";
   switch (info->getMatrixType()) {
     case ZetMatrixTypeMIDINoteAndQuanta:
     case ZetMatrixTypeMIDITriple_NDMT:

@@ -5,8 +5,10 @@
 #include <iterator>
 #include <vector>
 
-#include "temporary_file.h"
+#include "level_dispatch.h"
+#include "submatrices.h"
 #include "tool_error.h"
+#include "word_level.h"
 
 namespace zet_tool {
 
@@ -24,6 +26,20 @@ bool readFileBytes(const std::string& path, std::string* bytes) {
   return !in.bad();
 }
 
+namespace {
+
+// The writes of every text submatrix: they grow when a text is learned.
+long long textWriteCount(ZetMatrixMedium* matrix) {
+  long long writes = 0;
+  for (int id : occupiedSubmatrices(matrix)) {
+    const ZetMatrixMediumInfo* info = matrix->getMatrixMediumInfo(id);
+    if (isTextSubmatrix(info)) writes += info->getNumberOfWriteCounts();
+  }
+  return writes;
+}
+
+}  // namespace
+
 long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int maxPhraseLength) {
   // The library creates a text submatrix from the global parameters when they fit a text matrix:
   // for the file, they are the text profile with the chosen phrase length; the model's other
@@ -40,7 +56,10 @@ long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int ma
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   int bytes = 0;
-  const int result = matrix->updateMatrixWithANSIFile(name.data(), &bytes, 0);
+  const long long textWritesBefore = textWriteCount(matrix);
+  const int result = atItsLevel(matrix, [&](auto* m) { return m->updateMatrixWithANSIFile(name.data(), &bytes, 0); });
+  // With the word level, the result is the word level's: the text itself may be learned though it failed.
+  const bool textLearned = textWriteCount(matrix) > textWritesBefore;
   matrix->setGlobalMatrixType(matrixType);
   matrix->setGlobalCoordinateDimension(coordinates);
   matrix->setGlobalPreProcessingType(preprocessing);
@@ -48,19 +67,8 @@ long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int ma
   matrix->setGlobalUsePhrasesForUpdateMatrixWithLongANSIText(usePhrases);
   if (result == 1) return bytes;
   if (bytes == 0) return 0;
+  if (textLearned && learnsWords(matrix)) return kTextLearnedWithoutWords;
   return matrix->getNextFreeMatrixID() < 0 ? -1 : -2;
-}
-
-std::string generateText(ZetMatrixMedium* matrix, int id, int count, long long seed) {
-  matrix->setCurrentMatrixID(id);
-  matrix->setSuccessorRandomValue(seed);
-  matrix->resetKernelSequence(1);  // every generation starts afresh from the neutral kernel: the same seed, the same text
-  const TemporaryFile temporary(".txt");
-  std::vector<char> name(temporary.path().begin(), temporary.path().end());
-  name.push_back('\0');
-  std::string text;
-  if (matrix->readAnsiObjexsAndWriteToAnsiFile(count, name.data()) == 1) readFileBytes(temporary.path(), &text);
-  return text;
 }
 
 }  // namespace zet_tool

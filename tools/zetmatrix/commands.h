@@ -21,6 +21,8 @@ struct LearnOptions {
   int maxLength = kMaxLengthUnset;  // unset: the profile's (a new model) or the model's
   std::vector<std::string> settings;
   int submatrices = kSubmatricesOfNewModel;  // of a new model
+  bool words = false;  // text goes on to the word level
+  int wordLength = 0;  // the word level's phrase length; 0: the symbol profile's
   bool quiet = false;
   bool json = false;
 };
@@ -36,6 +38,7 @@ struct GenerateOptions {
   int language = -1;
   std::string svg;
   std::string prime;  // text for a text submatrix, comma-separated integers (whole items) for MIDI
+  bool words = false;  // from the word level of the chosen text submatrix
 };
 void runGenerate(const GenerateOptions& options, std::ostream& out);
 

@@ -17,6 +17,7 @@
 #include "submatrices.h"
 #include "output_paths.h"
 #include "tool_error.h"
+#include "word_level.h"
 
 namespace zet_tool {
 namespace {
@@ -55,10 +56,11 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
   requireDistinctOutputs({{"MODEL", options.model}}, outputs);
   Model model = Model::load(options.model);
   ZetMatrixMedium* m = model.matrix();
-  const int id = chooseSubmatrix(m, options.model, {options.submatrix, options.meter, options.language});
+  const int id = chooseSubmatrix(m, options.model, {options.submatrix, options.meter, options.language, options.words});
   const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
+  const int wordsOver = textSubmatrixBelow(m, id);  // a word level writes text too
 
-  if (isTextSubmatrix(info)) {
+  if (generatesText(m, id)) {
     if (!options.svg.empty()) throw UsageError("--svg: a piano roll needs a MIDI submatrix, submatrix " + std::to_string(id) + " holds text");
     const std::vector<int> prime = primeItems(options.prime, true);
     if (options.output == "-") {
@@ -68,7 +70,9 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
       return;
     }
     const long long bytes = generateTextFile(m, id, options.count, options.seed, options.output, prime);
-    out << "wrote " << bytes << " bytes of text from submatrix " << id << " to " << options.output << "\n";
+    out << "wrote " << bytes << " bytes of text from submatrix " << id;
+    if (wordsOver >= 0) out << " (" << options.count << " words drawn from the word level of submatrix " << wordsOver << ")";
+    out << " to " << options.output << "\n";
     return;
   }
   if (!isMidiSubmatrix(info))

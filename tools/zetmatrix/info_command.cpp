@@ -10,6 +10,16 @@
 #include "model_report.h"
 
 namespace zet_tool {
+namespace {
+
+// The distinct words of a text submatrix: the symbols its phrases carry.
+int fullWordCount(const nlohmann::json& rows, int textId) {
+  for (const auto& row : rows)
+    if (row["id"].get<int>() == textId && row.contains("symbols")) return row["symbols"].get<int>();
+  return 0;
+}
+
+}  // namespace
 
 void runInfo(const InfoOptions& options, std::ostream& out) {
   Model model = Model::load(options.model);
@@ -37,6 +47,15 @@ void runInfo(const InfoOptions& options, std::ostream& out) {
     out << line;
   }
   if (rows.empty()) out << "(no submatrix holds anything)\n";
+  if (report.contains("wordLevels")) {
+    for (const auto& level : report["wordLevels"]) {
+      const int words = level["words"].get<int>();
+      std::snprintf(line, sizeof line, "submatrix %d holds the words of text submatrix %d: %d distinct words\n", words,
+                    level["text"].get<int>(), fullWordCount(rows, level["text"].get<int>()));
+      out << line;
+    }
+    if (report["learnsWords"].get<bool>()) out << "text learned into this model goes on to the word level\n";
+  }
 }
 
 }  // namespace zet_tool

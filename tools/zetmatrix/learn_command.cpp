@@ -18,6 +18,7 @@
 #include "text_corpus.h"
 #include "output_paths.h"
 #include "tool_error.h"
+#include "word_level.h"
 
 namespace zet_tool {
 namespace {
@@ -54,6 +55,9 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   if (options.submatrices < kFewestSubmatrices || options.submatrices > kMostSubmatrices)
     throw UsageError("--submatrices: " + std::to_string(options.submatrices) + " is outside " +
                      std::to_string(kFewestSubmatrices) + " ... " + std::to_string(kMostSubmatrices));
+  if (options.wordLength != 0 && (!options.words || options.wordLength < 1 || options.wordLength > kZetMaxDim))
+    throw UsageError("--word-length: " + std::to_string(options.wordLength) + " must be 1 ... " +
+                     std::to_string(kZetMaxDim) + ", with --words");
   std::vector<ParameterSetting> settings;
   for (const std::string& s : options.settings) settings.push_back(parseParameterSetting(s));
   const std::vector<CorpusFile> files = collectCorpusFiles(options.paths, forced);
@@ -70,6 +74,12 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
                          : createLearningModel(options.level == "full" ? Level::kFull : Level::kMedium,
                                                options.submatrices);
   configureLearning(model.matrix(), options.maxLength, settings);
+  if (options.words) {
+    if (model.level() != Level::kFull)
+      throw UsageError("--words: words need a model of the full level (" +
+                       (existing ? options.model + " is of the medium level" : std::string("add --level full")) + ")");
+    enableWordLevel(model.matrix(), options.wordLength);
+  }
 
   long long totalBytes = 0;
   for (const CorpusFile& f : files) totalBytes += static_cast<long long>(std::filesystem::file_size(f.path, error));

@@ -48,6 +48,12 @@ int main(int argc, char** argv) {
   learnCommand->add_option("--submatrices", learn.submatrices,
                             "how many submatrices a new model has room for (one per meter, texture and sound family met)")
       ->capture_default_str();
+  learnCommand->add_flag("--words", learn.words,
+                         "also learn the words of every text into a word level above its text submatrix (a full-level "
+                         "model: --level full; a model that has it keeps learning words)");
+  learnCommand->add_option("--word-length", learn.wordLength,
+                           "with --words: the longest phrase of the word level, in words (the context generation "
+                           "draws words from is one shorter)");
   learnCommand->add_flag("-q,--quiet", learn.quiet, "no progress bar");
   learnCommand->add_flag("--json", learn.json, "a JSON summary with a row per file on standard output");
 
@@ -62,6 +68,9 @@ int main(int argc, char** argv) {
   auto* language = generateCommand->add_option("--language", generate.language, "the text submatrix of this language");
   submatrix->excludes(meter)->excludes(language);
   meter->excludes(language);
+  generateCommand->add_flag("--words", generate.words,
+                            "draw words from the word level of the text submatrix and write them with a space after "
+                            "each; -n counts words");
   generateCommand->add_option("--svg", generate.svg, "also draw the generated MIDI as a piano roll (SVG)");
   generateCommand->add_option("--prime", generate.prime,
                               "go on from these items: text for a text submatrix (\"Tom said\"), for MIDI whole items "

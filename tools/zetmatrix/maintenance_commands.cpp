@@ -19,6 +19,7 @@
 #include <zetmatrix/zetmatrix.h>
 
 #include "commands.h"
+#include "level_dispatch.h"
 #include "model_file.h"
 #include "submatrices.h"
 #include "output_paths.h"
@@ -143,7 +144,7 @@ class DrawKeepingRemoval {
  public:
   explicit DrawKeepingRemoval(ZetMatrixMedium* m)
       : _m(m),
-        _full(dynamic_cast<ZetMatrix*>(m)),
+        _full(fullLevelOf(m)),
         _info(m->getMatrixMediumInfo()),
         _c(valuesPerItem(_info)),
         _longestKernel(longestKernel(_info)),
@@ -267,8 +268,7 @@ class DrawKeepingRemoval {
       }
       const size_t context = phrase.size() - _c;
       const bool contextHadSuccessors = hasSuccessors(handleOf(phrase, 0, context));
-      const int rc = _full != nullptr ? _full->deleteMatrixElement(phrase.data(), length, 1)
-                                      : _m->deleteMatrixElement(phrase.data(), length, 1);
+      const int rc = atItsLevel(_m, [&](auto* m) { return m->deleteMatrixElement(phrase.data(), length, 1); });
       if (rc != 1) continue;
       ++removed;
       const bool counted = context >= 2u * _c && static_cast<int>(context) <= _longestKernel;
@@ -344,7 +344,8 @@ void runPrune(const PruneOptions& options, std::ostream& out) {
     if (options.maxLength > 0) {
       const long long limit = static_cast<long long>(options.maxLength) * values;
       s.cutContexts = options.maxLength <= s.contextItems;
-      if (matrix->removeLongElements(static_cast<int>(std::min<long long>(limit, 1 << 30))) < 0)
+      const int maxLength = static_cast<int>(std::min<long long>(limit, 1 << 30));
+      if (atItsLevel(matrix, [&](auto* m) { return m->removeLongElements(maxLength); }) < 0)
         throw ToolError(options.model + ": submatrix " + std::to_string(id) + ": removing phrases longer than " +
                         std::to_string(options.maxLength) + " items failed");
       // The submatrix now holds phrases of at most L items, and says so.
@@ -372,8 +373,9 @@ void runVerify(const VerifyOptions& options, std::ostream& out) {
   std::string failed;
   for (const int id : occupiedSubmatrices(matrix)) {
     matrix->setCurrentMatrixID(id);
-    const int linear = matrix->performMatrixLinearTest(nullptr, nullptr, 0);
-    const int consistency = matrix->performMatrixConsistencyTest(nullptr, nullptr, 0);
+    const int linear = atItsLevel(matrix, [](auto* m) { return m->performMatrixLinearTest(nullptr, nullptr, 0); });
+    const int consistency =
+        atItsLevel(matrix, [](auto* m) { return m->performMatrixConsistencyTest(nullptr, nullptr, 0); });
     std::fflush(stdout);
     out << "submatrix " << id << ": linear test " << (linear == 0 ? "FAILED" : "passed") << ", consistency test "
         << (consistency == 0 ? "FAILED" : "passed") << "\n";

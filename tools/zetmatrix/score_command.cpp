@@ -54,6 +54,9 @@ void runScore(const ScoreOptions& options, std::ostream& out) {
       printMusic(scored, out);
     } else {
       for (const Score& s : scored.scores) out << file << "  submatrix " << s.submatrix << ": " << figures(s) << "\n";
+      for (const WordScore& w : scored.words)
+        out << file << "  words of submatrix " << w.textSubmatrix << " (submatrix " << w.score.submatrix
+            << "): " << figures(w.score) << ", " << w.unknownWords << " unknown words left out\n";
     }
   }
   if (options.json) out << nlohmann::json{{"model", options.model}, {"files", report}}.dump(2) << "\n";

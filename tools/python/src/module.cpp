@@ -226,20 +226,28 @@ kind        what learn() takes files as by default: "auto" (by suffix: .mid .mid
 max_length  the longest phrase learned, in items (1 ... 4096); None keeps each kind's default
             (music 12 items per the model's profile, text 64 bytes).
 settings    a dict of global parameters by name, as `zetmatrix learn --set NAME=VALUE` takes them.
+words       (level "full" only) every text learned also teaches its words, in order, to a word level
+            above its text submatrix, as `zetmatrix learn --level full --words` does; generate(...,
+            words=True) then draws words, and score() adds a figure per word.
+word_length with words: the longest phrase of the word level, in words (`--word-length`); None
+            keeps the symbol profile's.
 
 A model holds native memory: close() it (or use it in a with-block) when done. Every method of a
 closed model raises UsageError. Errors are zetmatrix.Error; bad arguments also ValueError
 (zetmatrix.UsageError), files also OSError (zetmatrix.FileError).)")
       .def(py::init([](const std::string& level, const std::string& kind, const py::object& maxLength,
-                       const py::object& settings) {
+                       const py::object& settings, bool words, const py::object& wordLength) {
              const int length =
                  maxLength.is_none() ? 0 : static_cast<int>(integerArgument(maxLength, "max_length", 1, kZetMaxDim));
+             const int wordPhrase =
+                 wordLength.is_none() ? 0 : static_cast<int>(integerArgument(wordLength, "word_length", 1, kZetMaxDim));
+             if (wordPhrase > 0 && !words) throw zet_tool::UsageError("word_length needs words=True");
              std::vector<std::string> list = settingList(settings);
              py::gil_scoped_release release;
-             return std::make_unique<PythonModel>(level, kind, length, list);
+             return std::make_unique<PythonModel>(level, kind, length, list, words, wordPhrase);
            }),
            py::arg("level") = "medium", py::arg("kind") = "auto", py::arg("max_length") = py::none(),
-           py::arg("settings") = py::none())
+           py::arg("settings") = py::none(), py::arg("words") = false, py::arg("word_length") = py::none())
       .def_static(
           "load",
           [](const py::object& path) {
@@ -308,9 +316,11 @@ the text submatrix of the model's language and the number of bytes is returned.)
       .def(
           "generate",
           [](PythonModel& self, const py::object& countObject, const py::object& seed, const py::object& submatrix,
-             const py::object& meter, const py::object& language, const py::object& primeObject) -> py::object {
+             const py::object& meter, const py::object& language, const py::object& primeObject,
+             bool words) -> py::object {
             const int count = static_cast<int>(integerArgument(countObject, "count", 1, std::numeric_limits<int>::max()));
-            const zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, language);
+            zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, language);
+            choice.words = words;
             const long long s = seedOf(seed);
             std::vector<int> prime;
             if (isTextLike(primeObject)) {
@@ -332,9 +342,11 @@ the text submatrix of the model's language and the number of bytes is returned.)
             return out;
           },
           py::arg("count"), py::arg("seed") = py::none(), py::arg("submatrix") = py::none(), py::arg("meter") = py::none(),
-          py::arg("language") = py::none(), py::arg("prime") = py::none(),
+          py::arg("language") = py::none(), py::arg("prime") = py::none(), py::arg("words") = false,
           R"(Generates `count` items from one submatrix: the given `submatrix` ID, the MIDI submatrix of
-`meter` ("3/4"), the text submatrix of `language`, or else the first non-empty one.
+`meter` ("3/4"), the text submatrix of `language`, or else the first non-empty one. words=True
+draws `count` words from the word level above that text submatrix (a model made with words=True)
+and returns them as text, each followed by a space.
 
 Text comes back as bytes; every other kind as a NumPy int32 array, one row of values per item
 (one value per item for integer series). seed=None uses DEFAULT_SEED, the command-line tool's
@@ -391,6 +403,20 @@ submatrix never learned leave it at its neutral start.)")
             py::array_t<double> probabilities(static_cast<py::ssize_t>(log2.size()));
             std::copy(log2.begin(), log2.end(), probabilities.mutable_data());
             d["log2Probabilities"] = probabilities;
+            if (isTextLike(what)) {
+              std::optional<zet_tool::WordScore> words;
+              {
+                const std::string bytes = textBytes(what);
+                py::gil_scoped_release release;
+                words = self.scoreWords(bytes, score.submatrix);
+              }
+              if (words) {
+                py::dict w = scoreDict(words->score);
+                w["textSubmatrix"] = words->textSubmatrix;
+                w["unknownWords"] = words->unknownWords;
+                d["words"] = w;
+              }
+            }
             return d;
           },
           py::arg("seq_or_path"), py::arg("submatrix") = py::none(),
@@ -407,7 +433,10 @@ tracks scored together, or the text's best submatrix; None when nothing was scor
 "averageLog2Probability", "bitsPerItem", "perplexity"}, or {"file", "track", ..., "submatrix": None,
 "reason"} for a track not scored]}. Integers are scored under the integer series submatrix,
 bytes under the first text submatrix (or `submatrix`): {"submatrix", "items",
-"averageLog2Probability", "perplexity", "log2Probabilities" (a NumPy array, one per item)}.)")
+"averageLog2Probability", "perplexity", "log2Probabilities" (a NumPy array, one per item)}, and
+where that submatrix has a word level, "words": the known words scored under it ({"submatrix",
+"textSubmatrix", "items" (words), "unknownWords", "averageLog2Probability", "perplexity"}); a text
+file's result has such a row per word level under "words".)")
       .def(
           "info",
           [](PythonModel& self) {

@@ -10,6 +10,7 @@
 #include "temporary_file.h"
 #include "text_corpus.h"
 #include "tool_error.h"
+#include "word_level.h"
 
 namespace zet_python {
 namespace {
@@ -56,16 +57,18 @@ int occupiedOrThrow(ZetMatrixMedium* m, int submatrix) {
 }  // namespace
 
 PythonModel::PythonModel(const std::string& level, const std::string& kind, int maxLength,
-                         const std::vector<std::string>& settings)
+                         const std::vector<std::string>& settings, bool words, int wordLength)
     : _defaultKind(kind), _maxLength(maxLength), _source("(new model)") {
   const zet_tool::Level parsed = parseLevel(level);
   checkKind(kind);
   checkMaxLength(maxLength);
   std::vector<zet_tool::ParameterSetting> parsedSettings;
   for (const std::string& s : settings) parsedSettings.push_back(zet_tool::parseParameterSetting(s));
+  if (words && parsed != zet_tool::Level::kFull) throw UsageError("words need a model of the full level (level=\"full\")");
   std::lock_guard library(libraryLock());
   _model.emplace(zet_tool::createLearningModel(parsed));
   zet_tool::configureLearning(_model->matrix(), maxLength, parsedSettings);
+  if (words) zet_tool::enableWordLevel(_model->matrix(), wordLength);
 }
 
 PythonModel::PythonModel(zet_tool::Model model, std::string source) : _source(std::move(source)) {
@@ -136,6 +139,7 @@ long long PythonModel::learnText(const std::string& bytes) {
       zet_tool::learnTextFile(m, file.path(), _maxLength > 0 ? _maxLength : zet_tool::kDefaultTextPhraseLength);
   zet_tool::silenceLibrary();
   if (learned == -1) throw ToolError("no free submatrix for another language");
+  if (learned == zet_tool::kTextLearnedWithoutWords) throw ToolError("the text was learned but not its words");
   if (learned <= 0) throw ToolError("the text was refused by the model");
   return learned;
 }
@@ -149,7 +153,7 @@ PythonModel::Generated PythonModel::generate(int count, long long seed, const ze
   Generated g;
   g.submatrix = zet_tool::chooseSubmatrix(m, _source, choice);
   const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(g.submatrix);
-  if (zet_tool::isTextSubmatrix(info)) {
+  if (zet_tool::generatesText(m, g.submatrix)) {
     g.text = true;
     g.bytes = zet_tool::generateTextBytes(m, g.submatrix, count, seed, prime);
     zet_tool::silenceLibrary();
@@ -215,6 +219,18 @@ zet_tool::Score PythonModel::scoreText(const std::string& bytes, int submatrix, 
   std::vector<int> values(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) values[i] = static_cast<unsigned char>(bytes[i]);
   return zet_tool::scoreSequence(m, id, values, log2);
+}
+
+std::optional<zet_tool::WordScore> PythonModel::scoreWords(const std::string& bytes, int textId) {
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  if (zet_tool::wordSubmatrixOf(m, textId) < 0) return std::nullopt;
+  try {
+    return zet_tool::scoreWords(m, textId, bytes);
+  } catch (const ToolError&) {
+    return std::nullopt;  // none of the words is known
+  }
 }
 
 nlohmann::json PythonModel::info() {

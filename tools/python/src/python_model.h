@@ -32,8 +32,9 @@ struct LearnSummary {
 
 class PythonModel {
  public:
+  // words: text learned into the (full-level) model also teaches its words to a word level.
   PythonModel(const std::string& level, const std::string& kind, int maxLength,
-              const std::vector<std::string>& settings);
+              const std::vector<std::string>& settings, bool words = false, int wordLength = 0);
   static std::unique_ptr<PythonModel> load(const std::string& path);
 
   // Learns files and folders (folders recursively, sorted). A file the library refuses is
@@ -61,6 +62,9 @@ class PythonModel {
   zet_tool::FileScore scoreFile(const std::string& path, int submatrix);
   zet_tool::Score scoreSeries(const std::vector<int>& values, int submatrix, std::vector<double>* log2);
   zet_tool::Score scoreText(const std::string& bytes, int submatrix, std::vector<double>* log2);
+  // The text's words under the word level of text submatrix `textId`; none when it has no word
+  // level or knows none of the words.
+  std::optional<zet_tool::WordScore> scoreWords(const std::string& bytes, int textId);
 
   nlohmann::json info();
   struct Phrase {
