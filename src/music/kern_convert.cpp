@@ -7,9 +7,21 @@
 // remaining duration of the kern spines, so the next record starts when the first note ends.
 // Bar lines realign all spines and are checked against the bar length; notes before the first
 // full bar are shifted at the end so that bars start on multiples of the bar length.
+//
+// Work per record. A record concerns the spines it has tokens for: a data record with fewer tokens
+// than spines (a fault the syntax pass reports) leaves the others out of its time step, and a
+// spine-path record ends the spines beyond its tokens (the syntax pass has counted them gone).
+// So a record costs time in proportion to its own length, and a file in proportion to its size,
+// however many spines an earlier record opened.
+//
+// Sounding notes. Each kern spine lists the pitches its current token started; `_held` counts them
+// per channel and pitch over all kern spines, so that a note end can tell in constant time whether
+// another spine of the channel still sounds the pitch. Invariant: _held[c][p] is the number of
+// entries p in the sounding lists of the kern spines whose channel is c.
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "music/kern_reader.h"
@@ -21,7 +33,7 @@ constexpr int kQuantaPerQuarter = 3072;
 constexpr int kQuantaPerWhole = 12288;
 constexpr int kLongestStep = 49152;  // 16 quarters
 constexpr int kGraceQ = 192, kGraceBigQ = 128;
-constexpr int kMaxSounding = 64;
+constexpr int kChannels = 16, kPitches = 128;
 // Times stay far below INT_MAX so that offsets and durations can be added without overflow.
 constexpr int kMaxTime = 1 << 30;
 
@@ -29,9 +41,10 @@ struct Spine {
   bool kern = false;
   int channel = 0;
   int remaining = 0;
-  int soundingCount = 0;
-  unsigned char sounding[kMaxSounding] = {};
+  std::vector<unsigned char> sounding;  // pitches started by the current token (capacity is reused)
   ZetKernObject* lastNote = nullptr;
+  ZetKernObject* keySignature = nullptr;  // the spine's latest key signature (owned by the track)
+  int keyMode = -1;                       // from the latest key designation: 0 major, 1 minor, -1 none
 };
 
 // Offsets that move the first full bar onto a multiple of the bar length.
@@ -45,6 +58,19 @@ bool startsWith(const char* s, const char* prefix) { return strncmp(s, prefix, s
 bool isSpinePath(const char* token) {
   return strcmp(token, "*+") == 0 || strcmp(token, "*^") == 0 || strcmp(token, "*-") == 0 ||
          strcmp(token, "*x") == 0 || strcmp(token, "*v") == 0;
+}
+
+// The mode of a key designation: "*" + tonic letter + accidentals ("#" or "-") + ":", optionally
+// followed by a modal name ("*g:dor"). A lower-case tonic is minor (1), an upper-case one major
+// (0); -1 for any other token.
+int modeOfKeyDesignation(const char* t) {
+  if (t[0] != '*') return -1;
+  const char tonic = t[1];
+  const bool minor = tonic >= 'a' && tonic <= 'g';
+  if (!minor && !(tonic >= 'A' && tonic <= 'G')) return -1;
+  const char* p = t + 2;
+  while (*p == '#' || *p == '-') p++;
+  return *p == ':' ? (minor ? 1 : 0) : -1;
 }
 
 struct NoteToken {
@@ -153,28 +179,25 @@ class KernConverter {
   }
 
   bool splitRecord(char* line) {
-    _tokenCount = 0;
+    _tokens.clear();
     for (char* t = line;;) {
-      if (_tokenCount == kKernMaxSpines) {
+      if (tokenCount() == kKernMaxSpines) {
         dbPrintf(0, "KERN Module: more than %d spines at line %d; reading stops.\n", kKernMaxSpines, _line);
         return false;
       }
-      _tokens[_tokenCount++] = t;
+      _tokens.push_back(t);
       char* tab = strchr(t, '\t');
-      if (tab != nullptr) *tab = 0;
-      if (strlen(t) > static_cast<size_t>(kKernMaxTokenLength)) {
-        dbPrintf(0, "KERN Module: token longer than %d characters at line %d, spine %d; reading stops.\n",
-                 kKernMaxTokenLength, _line, _tokenCount - 1);
-        return false;
-      }
       if (tab == nullptr) break;
+      *tab = 0;
       t = tab + 1;
     }
     // Spines the record has beyond the known ones start uninterpreted.
-    for (int i = _spineCount; i < _tokenCount; i++) _spines[i] = freshSpine(i);
-    if (_tokenCount > _spineCount) _spineCount = _tokenCount;
+    for (int i = spineCount(); i < tokenCount(); i++) _spines.push_back(freshSpine(i));
     return true;
   }
+
+  int tokenCount() const { return static_cast<int>(_tokens.size()); }
+  int spineCount() const { return static_cast<int>(_spines.size()); }
 
   static Spine freshSpine(int index) {
     Spine s;
@@ -186,26 +209,39 @@ class KernConverter {
 
   bool interpretationRecord() {
     bool exclusiveRecord = false, paths = false;
-    for (int i = 0; i < _tokenCount; i++) {
-      exclusiveRecord = exclusiveRecord || startsWith(_tokens[i], "**");
-      paths = paths || isSpinePath(_tokens[i]);
+    for (const char* t : _tokens) {
+      exclusiveRecord = exclusiveRecord || startsWith(t, "**");
+      paths = paths || isSpinePath(t);
     }
-    for (int i = 0; i < _tokenCount; i++) {
+    for (int i = 0; i < tokenCount(); i++) {
       const char* t = _tokens[i];
       if (startsWith(t, "**")) {
+        hold(_spines[i], -1);
         _spines[i].kern = strcmp(t, "**kern") == 0;
+        hold(_spines[i], +1);
       } else if (startsWith(t, "*Ch")) {
         int channel = -1;
-        if (sscanf(t, "*Ch%d", &channel) == 1 && channel >= 0 && channel <= 15) _spines[i].channel = channel;
-        else dbPrintf(1, "KERN Module: channel interpretation %s ignored at line %d\n", t, _line);
-      } else if (!exclusiveRecord && !isSpinePath(t) && !tandemInterpretation(t)) {
+        if (sscanf(t, "*Ch%d", &channel) == 1 && channel >= 0 && channel <= 15) {
+          hold(_spines[i], -1);
+          _spines[i].channel = channel;
+          hold(_spines[i], +1);
+        } else {
+          dbPrintf(1, "KERN Module: channel interpretation %s ignored at line %d\n", t, _line);
+        }
+      } else if (!exclusiveRecord && !isSpinePath(t) && !tandemInterpretation(_spines[i], t)) {
         return false;
       }
     }
     return !paths || applySpinePaths();
   }
 
-  bool tandemInterpretation(const char* t) {
+  // Adds (sign +1) or takes away (-1) the spine's sounding pitches in `_held`; only kern spines count.
+  void hold(const Spine& s, int sign) {
+    if (!s.kern) return;
+    for (unsigned char pitch : s.sounding) _held[s.channel][pitch] += sign;
+  }
+
+  bool tandemInterpretation(Spine& spine, const char* t) {
     float low = 0, high = 0;
     if (startsWith(t, "*MM")) {
       const int n = sscanf(t, "*MM%f-%f", &low, &high);
@@ -228,8 +264,18 @@ class KernConverter {
     }
     if (startsWith(t, "*k[")) {
       ZetKernObject* o = newObject(ZetKernKeySignature);
-      if (o != nullptr) o->setKeySignature(keyOf(t + 3), 0);
-      return o != nullptr;
+      if (o == nullptr) return false;
+      o->setKeySignature(keyOf(t + 3), spine.keyMode > 0 ? 1 : 0);
+      spine.keySignature = o;
+      return true;
+    }
+    const int mode = modeOfKeyDesignation(t);
+    if (mode >= 0) {
+      // The designation gives the mode of the spine's key signatures from here on, and of the one
+      // made at this same time (files give the signature and the designation in either order).
+      spine.keyMode = mode;
+      ZetKernObject* key = spine.keySignature;
+      if (key != nullptr && key->getTimeQuanta() == _time) key->setKeySignature(key->getKeySignature(), mode);
     }
     return true;
   }
@@ -263,44 +309,44 @@ class KernConverter {
 
   bool applySpinePaths() {
     // Exchanges first: each "*x" swaps with the next "*x" of the record.
-    for (int i = 0; i < _tokenCount; i++) {
+    for (int i = 0; i < tokenCount(); i++) {
       if (strcmp(_tokens[i], "*x") != 0) continue;
       int j = i + 1;
-      while (j < _tokenCount && strcmp(_tokens[j], "*x") != 0) j++;
-      if (j == _tokenCount) break;
-      Spine swap = _spines[i];
-      _spines[i] = _spines[j];
-      _spines[j] = swap;
+      while (j < tokenCount() && strcmp(_tokens[j], "*x") != 0) j++;
+      if (j == tokenCount()) break;
+      std::swap(_spines[i], _spines[j]);
       i = j;
     }
-    Spine next[kKernMaxSpines];
-    int n = 0;
-    for (int i = 0; i < _spineCount; i++) {
-      const char* t = i < _tokenCount ? _tokens[i] : "*";
+    _next.clear();
+    for (int i = 0; i < spineCount(); i++) {
+      const char* t = i < tokenCount() ? _tokens[i] : "*-";
       const bool removed = strcmp(t, "*-") == 0 || (strcmp(t, "*v") == 0 && i > 0 && strcmp(_tokens[i - 1], "*v") == 0);
       if (removed) {
         if (_spines[i].kern && !endSounding(i)) return false;
         continue;
       }
       const int added = (strcmp(t, "*+") == 0 || strcmp(t, "*^") == 0) ? 1 : 0;
-      if (n + 1 + added > kKernMaxSpines) {
+      if (static_cast<int>(_next.size()) + 1 + added > kKernMaxSpines) {
         dbPrintf(0, "KERN Module: more than %d spines at line %d; reading stops.\n", kKernMaxSpines, _line);
         return false;
       }
-      next[n++] = _spines[i];
+      _next.push_back(std::move(_spines[i]));
+      const Spine& kept = _next.back();
       if (strcmp(t, "*+") == 0) {
-        Spine s = freshSpine(n);
-        s.remaining = _spines[i].kern ? _spines[i].remaining : 0;
-        next[n++] = s;
+        Spine s = freshSpine(static_cast<int>(_next.size()));
+        s.remaining = kept.kern ? kept.remaining : 0;
+        _next.push_back(std::move(s));
       } else if (strcmp(t, "*^") == 0) {
-        Spine s = _spines[i];
-        s.soundingCount = 0;
-        s.lastNote = nullptr;
-        next[n++] = s;
+        Spine s;  // the same voice without sounding notes
+        s.kern = kept.kern;
+        s.channel = kept.channel;
+        s.remaining = kept.remaining;
+        s.keySignature = kept.keySignature;
+        s.keyMode = kept.keyMode;
+        _next.push_back(std::move(s));
       }
     }
-    for (int i = 0; i < n; i++) _spines[i] = next[i];
-    _spineCount = n;
+    _spines.swap(_next);
     return true;
   }
 
@@ -309,29 +355,29 @@ class KernConverter {
   // Ends the spine's sounding notes, except pitches another kern spine of its channel still sounds.
   bool endSounding(int spine) {
     Spine& s = _spines[spine];
-    for (int k = 0; k < s.soundingCount; k++) {
-      const unsigned char pitch = s.sounding[k];
-      bool heldElsewhere = false;
-      for (int j = 0; j < _spineCount && !heldElsewhere; j++) {
-        if (j == spine || !_spines[j].kern || _spines[j].channel != s.channel) continue;
-        for (int m = 0; m < _spines[j].soundingCount; m++) heldElsewhere = heldElsewhere || _spines[j].sounding[m] == pitch;
-      }
-      if (heldElsewhere) continue;
+    if (s.sounding.empty()) return true;
+    int own[kPitches] = {};
+    for (unsigned char pitch : s.sounding) own[pitch]++;
+    const int* held = _held[s.channel];
+    const bool counted = s.kern;  // a spine's pitches are in _held only while it is a kern spine
+    for (unsigned char pitch : s.sounding) {
+      if (held[pitch] - (counted ? own[pitch] : 0) > 0) continue;  // held elsewhere
       ZetKernObject* o = newObject(ZetKernNoteEnd);
       if (o == nullptr) return false;
       o->setNoteNumber(pitch);
       o->setChannel(static_cast<unsigned char>(s.channel));
     }
-    s.soundingCount = 0;
+    hold(s, -1);
+    s.sounding.clear();
     return true;
   }
 
   bool dataRecord() {
-    for (int i = 0; i < _tokenCount; i++)
+    for (int i = 0; i < tokenCount(); i++)
       if (_spines[i].kern && _tokens[i][0] == '=') return barLine(_tokens[i]);
 
     bool graceQ = false, graceBigQ = false;
-    for (int i = 0; i < _tokenCount; i++) {
+    for (int i = 0; i < tokenCount(); i++) {
       if (!_spines[i].kern) continue;
       if (strcmp(_tokens[i], ".") == 0) {
         if (_spines[i].remaining - _step < 0) {
@@ -346,7 +392,7 @@ class KernConverter {
     }
     if (graceQ || graceBigQ) waitForGraceNotes(graceQ, graceBigQ);
     int shortest = kLongestStep;
-    for (int i = 0; i < _spineCount; i++)
+    for (int i = 0; i < tokenCount(); i++)
       if (_spines[i].kern && _spines[i].remaining < shortest) shortest = _spines[i].remaining;
     if (shortest < kLongestStep) _step = shortest < 0 ? 0 : shortest;
     if (_time > kMaxTime - _step) {
@@ -398,7 +444,8 @@ class KernConverter {
       o->setPhraseEnd(closesPhrase && firstNote ? 1 : 0);
       firstNote = false;
       s.lastNote = o;
-      if (s.soundingCount < kMaxSounding) s.sounding[s.soundingCount++] = static_cast<unsigned char>(n.pitch);
+      s.sounding.push_back(static_cast<unsigned char>(n.pitch));
+      _held[s.channel][n.pitch]++;  // noteToken runs for kern spines only
     }
     if (tokenDuration > 0) remaining += tokenDuration;
     if (remaining > kMaxTime) {
@@ -410,7 +457,7 @@ class KernConverter {
   }
 
   void waitForGraceNotes(bool graceQ, bool graceBigQ) {
-    for (int i = 0; i < _spineCount; i++) {
+    for (int i = 0; i < tokenCount(); i++) {
       Spine& s = _spines[i];
       if (!s.kern) continue;
       if (graceQ && graceBigQ) s.remaining += s.remaining != 2 * kGraceQ ? 2 * kGraceQ : kGraceQ;
@@ -435,7 +482,7 @@ class KernConverter {
     }
     if (_barLengthFromSignature > 0) checkBar(_barLengthFromSignature, doubleBar, "time signature", &_fromSignature);
     if (_barLengthFromBarLines > 0) checkBar(_barLengthFromBarLines, doubleBar, "barline detection", &_fromBarLines);
-    for (int i = 0; i < _spineCount; i++) _spines[i].remaining = _step;
+    for (int i = 0; i < tokenCount(); i++) _spines[i].remaining = _step;
     return true;
   }
 
@@ -480,10 +527,10 @@ class KernConverter {
   char* _record = nullptr;  // the current record as read, valid during run()
   int _time = kQuantaPerQuarter;
   int _step = 0;
-  int _tokenCount = 0;
-  char* _tokens[kKernMaxSpines] = {};
-  int _spineCount = 0;
-  Spine _spines[kKernMaxSpines];
+  std::vector<char*> _tokens;  // the current record's tokens, cut in place
+  std::vector<Spine> _spines;
+  std::vector<Spine> _next;  // the spines being built by a spine-path record
+  int _held[kChannels][kPitches] = {};
   int _timeSignatures = 0, _referenceNom = 0, _referenceDenom = 0, _barLengthFromSignature = 0;
   bool _barSeen = false;
   int _firstBarTime = 0, _barLengthFromBarLines = 0;

@@ -5,11 +5,13 @@
 
 #include "zetmatrix/music/ZetKern.h"
 
-// Limits of the reader. A record longer than kKernMaxRecordLength, more spines than kKernMaxSpines
-// or a token longer than kKernMaxTokenLength stop the pass that meets them with a message.
+// Limits of the reader. A record longer than kKernMaxRecordLength or more spines than
+// kKernMaxSpines stop the pass that meets them with a message. A token may take the whole record.
+// The spine limit is the most tokens a record can hold (one character and a tab each): a score
+// with more spines could not write a record for them. Work per record is proportional to its
+// length, not to the number of spines (see the conversion pass).
 inline constexpr int kKernMaxRecordLength = 65536;  // bytes of one record without its line end
-inline constexpr int kKernMaxSpines = 60;
-inline constexpr int kKernMaxTokenLength = 120;
+inline constexpr int kKernMaxSpines = (kKernMaxRecordLength + 1) / 2;
 
 enum class KernLine { kOk, kTooLong, kEnd };
 

@@ -8,7 +8,14 @@
 // takes part in the spine structure as far as it can (its non-empty tokens are its spines), and a
 // record with the wrong number of spines sets the count for the records after it, so that one
 // wrong record is reported once rather than making every later record wrong.
+//
+// Two faults leave the spine structure unresolved even when every spine is terminated later:
+// joining spines of different exclusive interpretations (the joined spine has no single one), and
+// spine-path indicators in a record with the wrong number of spines (which spine each indicator
+// belongs to is not known). Such a file ends with the unterminated-spines error.
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "music/kern_reader.h"
@@ -80,7 +87,7 @@ class SyntaxChecker {
       }
       checkRecord(line);
     }
-    if (_spineCount > 0 && !_spineLimitExceeded) {
+    if ((!_spines.empty() || _unresolved) && !_spineLimitExceeded) {
       _lineNumber++;  // the spines are missing their terminators after the last line
       report(kError14);
       _counted++;
@@ -90,6 +97,19 @@ class SyntaxChecker {
   }
 
  private:
+  // A spine refers to its exclusive interpretation by index into _exclusives (0: none yet), so
+  // that splitting a spine copies no text.
+  struct SpineState {
+    int exclusive = 0;
+    bool awaitsExclusive = false;
+  };
+
+  int addExclusive(const char* token) {
+    _exclusives.emplace_back(token);
+    return static_cast<int>(_exclusives.size()) - 1;
+  }
+  bool sameExclusive(int a, int b) const { return a == b || _exclusives[a] == _exclusives[b]; }
+
   void report(const char* text) {
     dbPrintf(0, "%s", text);
     dbPrintf(0, " (line %d)\n", _lineNumber);
@@ -98,6 +118,8 @@ class SyntaxChecker {
     dbPrintf(0, " (line %d)\n", _lineNumber);
     _counted++;
   }
+  int spineCount() const { return static_cast<int>(_spines.size()); }
+  int tokenCount() const { return static_cast<int>(_tokens.size()); }
 
   void checkRecord(char* line) {
     if (line[0] == 0) {
@@ -122,7 +144,7 @@ class SyntaxChecker {
       countedError();
     }
     if (_spineLimitExceeded) return;  // the spine structure is no longer known
-    if (!splitTokens(body) || _tokenCount == 0) return;
+    if (!splitTokens(body) || _tokens.empty()) return;
     if (_tokens[0][0] == '!') checkLocalComment();
     else if (_tokens[0][0] == '*') checkInterpretation();
     else checkData();
@@ -131,13 +153,13 @@ class SyntaxChecker {
   // Cuts the record into its non-empty tab-separated tokens. False (with the message, counted)
   // when there are more than the reader can follow.
   bool splitTokens(char* body) {
-    _tokenCount = 0;
+    _tokens.clear();
     for (char* t = body; *t != 0;) {
       char* tab = strchr(t, '\t');
       if (tab != nullptr) *tab = 0;
       if (*t != 0) {
-        if (_tokenCount == kKernMaxSpines) return spineLimitExceeded();
-        _tokens[_tokenCount++] = t;
+        if (tokenCount() == kKernMaxSpines) return spineLimitExceeded();
+        _tokens.push_back(t);
       }
       if (tab == nullptr) break;
       t = tab + 1;
@@ -159,51 +181,49 @@ class SyntaxChecker {
   void endPendingAdds(bool report1) {
     if (_pendingAdds == 0) return;
     if (report1) report(kError1);
-    for (int i = 0; i < kKernMaxSpines; i++) _awaitsExclusive[i] = false;
+    for (SpineState& spine : _spines) spine.awaitsExclusive = false;
     _pendingAdds = 0;
   }
 
   void checkLocalComment() {
     endPendingAdds(true);
     if (!_started) report(kError9);
-    else if (_tokenCount != _spineCount) report(kError10);
-    for (int i = 0; i < _tokenCount; i++) {
-      if (_tokens[i][0] != '!') report(kError11);
-      else if (startsWith(_tokens[i], "!!")) report(kWarning1);
+    else if (tokenCount() != spineCount()) report(kError10);
+    for (const char* t : _tokens) {
+      if (t[0] != '!') report(kError11);
+      else if (startsWith(t, "!!")) report(kWarning1);
     }
   }
 
   void checkInterpretation() {
-    for (int i = 0; i < _tokenCount; i++) {
-      if (_tokens[i][0] != '*') report(kError6);
-      else if (strcmp(_tokens[i], "**") == 0) report(kError7);
+    for (const char* t : _tokens) {
+      if (t[0] != '*') report(kError6);
+      else if (strcmp(t, "**") == 0) report(kError7);
     }
-    if (_spineCount == 0) {
+    if (_spines.empty()) {
       checkFirstExclusive();
       return;
     }
-    if (_tokenCount != _spineCount) {
+    int paths = 0, keywords = 0;
+    for (const char* t : _tokens) {
+      if (isSpinePath(t)) paths++;
+      else if (strcmp(t, "*") != 0) keywords++;
+    }
+    if (tokenCount() != spineCount()) {
       // The record's own count is taken from here on; spines it adds have no interpretation yet.
       report(kError8);
-      for (int i = _spineCount; i < _tokenCount; i++) {
-        _exclusive[i][0] = 0;
-        _awaitsExclusive[i] = false;
-      }
-      _spineCount = _tokenCount;
+      if (paths > 0) _unresolved = true;
+      _spines.resize(_tokens.size());
     }
     if (_pendingAdds > 0) {
       // Each spine added by "*+" must now get its exclusive interpretation.
       bool missing = false;
-      for (int i = 0; i < _spineCount; i++)
-        if (_awaitsExclusive[i] && !startsWith(_tokens[i], "**")) missing = true;
+      for (int i = 0; i < spineCount(); i++)
+        if (_spines[i].awaitsExclusive && !startsWith(_tokens[i], "**")) missing = true;
       endPendingAdds(missing);
     }
-    int paths = 0, keywords = 0;
-    for (int i = 0; i < _tokenCount; i++) {
-      if (startsWith(_tokens[i], "**")) copyExclusive(i, _tokens[i]);
-      if (isSpinePath(_tokens[i])) paths++;
-      else if (strcmp(_tokens[i], "*") != 0) keywords++;
-    }
+    for (int i = 0; i < tokenCount(); i++)
+      if (startsWith(_tokens[i], "**")) _spines[i].exclusive = addExclusive(_tokens[i]);
     if (paths > 0 && keywords > 0) {
       report(kError18);
       return;
@@ -212,87 +232,74 @@ class SyntaxChecker {
   }
 
   void checkFirstExclusive() {
-    for (int i = 0; i < _tokenCount; i++) {
-      if (strcmp(_tokens[i], "*") == 0) report(kError15);
-      if (!startsWith(_tokens[i], "**")) report(kError17);
-      if (isSpinePath(_tokens[i])) report(kError16);
+    for (const char* t : _tokens) {
+      if (strcmp(t, "*") == 0) report(kError15);
+      if (!startsWith(t, "**")) report(kError17);
+      if (isSpinePath(t)) report(kError16);
     }
     _started = true;
-    _spineCount = _tokenCount;
-    for (int i = 0; i < _spineCount; i++) {
-      copyExclusive(i, _tokens[i]);
-      _awaitsExclusive[i] = false;
-    }
+    _spines.resize(_tokens.size());
+    for (int i = 0; i < tokenCount(); i++) _spines[i] = SpineState{addExclusive(_tokens[i]), false};
   }
 
-  void copyExclusive(int spine, const char* token) {
-    strncpy(_exclusive[spine], token, kKernMaxTokenLength);
-    _exclusive[spine][kKernMaxTokenLength] = 0;
-  }
-
-  struct SpineState {
-    char exclusive[kKernMaxTokenLength + 1];
-    bool awaitsExclusive;
-  };
-
+  // Builds the spines after the record's spine paths. Exchange indicators pair up in order (the
+  // first with the second, the third with the fourth); an odd one has no partner.
   void applySpinePaths() {
     int exchanges = 0;
-    for (int i = 0; i < _tokenCount; i++) exchanges += strcmp(_tokens[i], "*x") == 0 ? 1 : 0;
-    if (exchanges != 0 && exchanges != 2) report(kError19);
-    static SpineState next[kKernMaxSpines * 2];
-    int n = 0;
-    int firstExchange = -1;
-    for (int i = 0; i < _tokenCount; i++) {
+    for (const char* t : _tokens) exchanges += strcmp(t, "*x") == 0 ? 1 : 0;
+    if (exchanges % 2 != 0) report(kError19);
+    _next.clear();
+    int pairedExchanges = exchanges - exchanges % 2;
+    int openExchange = -1;
+    for (int i = 0; i < tokenCount(); i++) {
       const char* t = _tokens[i];
       if (strcmp(t, "*-") == 0) continue;
       if (strcmp(t, "*v") == 0) {
         const bool joinsPrevious = i > 0 && strcmp(_tokens[i - 1], "*v") == 0;
-        const bool joinsNext = i + 1 < _tokenCount && strcmp(_tokens[i + 1], "*v") == 0;
-        if (!joinsPrevious && !joinsNext) report(i + 1 == _tokenCount ? kError20 : kError21);
+        const bool joinsNext = i + 1 < tokenCount() && strcmp(_tokens[i + 1], "*v") == 0;
+        if (!joinsPrevious && !joinsNext) report(i + 1 == tokenCount() ? kError20 : kError21);
         if (joinsPrevious) {
-          if (strcmp(_exclusive[i], next[n - 1].exclusive) != 0) report(kError22);
+          if (!sameExclusive(_spines[i].exclusive, _next.back().exclusive)) {
+            report(kError22);
+            _unresolved = true;
+          }
           continue;  // joined into the previous spine
         }
       }
-      if (n + 2 > kKernMaxSpines) {
+      const bool adds = strcmp(t, "*^") == 0 || strcmp(t, "*+") == 0;
+      if (static_cast<int>(_next.size()) + (adds ? 2 : 1) > kKernMaxSpines) {
         spineLimitExceeded();
         return;
       }
-      strcpy(next[n].exclusive, _exclusive[i]);
-      next[n++].awaitsExclusive = false;
+      _next.push_back(SpineState{_spines[i].exclusive, false});
       if (strcmp(t, "*^") == 0) {
-        next[n] = next[n - 1];
-        n++;
+        _next.push_back(_next.back());
       } else if (strcmp(t, "*+") == 0) {
-        next[n].exclusive[0] = 0;
-        next[n++].awaitsExclusive = true;
+        _next.push_back(SpineState{0, true});
         _pendingAdds++;
-      } else if (strcmp(t, "*x") == 0 && exchanges == 2) {
-        if (firstExchange < 0) {
-          firstExchange = n - 1;
+      } else if (strcmp(t, "*x") == 0 && pairedExchanges > 0) {
+        const int here = static_cast<int>(_next.size()) - 1;
+        if (openExchange < 0) {
+          openExchange = here;
         } else {
-          SpineState swap = next[firstExchange];
-          next[firstExchange] = next[n - 1];
-          next[n - 1] = swap;
+          std::swap(_next[openExchange], _next[here]);
+          openExchange = -1;
+          pairedExchanges -= 2;
         }
       }
     }
-    _spineCount = n;
-    for (int i = 0; i < n; i++) {
-      strcpy(_exclusive[i], next[i].exclusive);
-      _awaitsExclusive[i] = next[i].awaitsExclusive;
-    }
-    if (n == 0) _pendingAdds = 0;  // all spines ended: a new exclusive interpretation may follow
+    _spines.swap(_next);
+    if (_spines.empty()) _pendingAdds = 0;  // all spines ended: a new exclusive interpretation may follow
   }
 
   void checkData() {
     endPendingAdds(true);
-    if (!_started || _spineCount == 0) {
+    if (!_started || _spines.empty()) {
       report(kError12);
       return;
     }
-    if (_tokenCount != _spineCount) report(kError13);
-    for (int i = 0; i < _tokenCount; i++) {
+    if (tokenCount() != spineCount()) report(kError13);
+    for (int i = 0; i < tokenCount(); i++) {
       const char* t = _tokens[i];
       const size_t length = strlen(t);
       if (t[0] == ' ') report(kError23Text);
@@ -304,19 +311,24 @@ class SyntaxChecker {
         else if (startsWith(t, "**")) report(kWarning4);
         else if (t[0] == '*') report(kWarning5);
       }
-      if (strchr(t, ' ') != nullptr && hasNullSubtoken(t)) report(kError26Text);
+      if (isMultipleStopWithNull(t)) report(kError26Text);
     }
   }
 
-  static bool hasNullSubtoken(const char* token) {
+  // A multiple stop is a token of two or more sub-tokens, the runs of characters between spaces
+  // (spaces at either end or doubled separate nothing: " ." is the single sub-token ".").
+  static bool isMultipleStopWithNull(const char* token) {
+    int subtokens = 0;
+    bool hasNull = false;
     for (const char* p = token; *p != 0;) {
-      const char* end = strchr(p, ' ');
-      const size_t n = end != nullptr ? static_cast<size_t>(end - p) : strlen(p);
-      if (n == 1 && p[0] == '.') return true;
-      if (end == nullptr) break;
-      p = end + 1;
+      while (*p == ' ') p++;
+      if (*p == 0) break;
+      const char* start = p;
+      while (*p != 0 && *p != ' ') p++;
+      subtokens++;
+      if (p - start == 1 && start[0] == '.') hasNull = true;
     }
-    return false;
+    return subtokens > 1 && hasNull;
   }
 
   void printSummary() const {
@@ -345,13 +357,13 @@ class SyntaxChecker {
   int _lineNumber = 0;
   int _counted = 0;
   bool _started = false;
-  int _spineCount = 0;
   int _pendingAdds = 0;
   bool _spineLimitExceeded = false;
-  int _tokenCount = 0;
-  char* _tokens[kKernMaxSpines];
-  char _exclusive[kKernMaxSpines][kKernMaxTokenLength + 1] = {};
-  bool _awaitsExclusive[kKernMaxSpines] = {};
+  bool _unresolved = false;  // a fault left the spine structure unresolved (see the file comment)
+  std::vector<char*> _tokens;      // the current record's non-empty tokens
+  std::vector<SpineState> _spines;  // the active spines
+  std::vector<SpineState> _next;    // the spines being built by a spine-path record
+  std::vector<std::string> _exclusives = {std::string()};  // every exclusive interpretation met
 };
 
 }  // namespace

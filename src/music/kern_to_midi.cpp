@@ -1,15 +1,21 @@
 // Kern track lists to MIDI: distributing the notes by channel and writing the tracks.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <set>
+#include <vector>
 
 #include "frame/internal/input_file.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetKern.h"
-#include "zetmatrix/music/ZetMidiFile.h"
+#include "zetmatrix/music/midifile.h"
 
 namespace {
 
 constexpr float kDefaultTempo = 121.0f;
+constexpr short kDivision = 3072;  // ticks per quarter: one tick per quantum
 
 // Moves the first object of that type to the front at time 0; false if there is none.
 bool moveFirstToFront(ZetKernObjectTrack* track, int type) {
@@ -55,34 +61,6 @@ int trackForChannel(ZetKernTrackList* list, int channel) {
   return id;
 }
 
-bool addEvent(ZetMidiEventTrack* track, ZetMidiEvent* e) {
-  if (e != nullptr && track->addMidiEvent(e)) return true;
-  deleteZetMidiEvent(e);
-  dbPrintf(0, "ZetKernTrackList::writeToMidiFile: out of memory\n");
-  return false;
-}
-
-bool addTextEvent(ZetMidiEventTrack* track, int time, int eventType, const char* text) {
-  ZetMidiEvent* e = createZetMidiEvent();
-  if (e == nullptr) return addEvent(track, e);
-  const int n = static_cast<int>(strnlen(text, 4));
-  unsigned char b[4] = {0, 0, 0, 0};
-  memcpy(b, text, static_cast<size_t>(n));
-  e->initWith(time, b[0], b[1], b[2], b[3]);
-  e->setByteCount(n);
-  e->setEventType(eventType);
-  return addEvent(track, e);
-}
-
-bool addMeta(ZetMidiEventTrack* track, int time, int eventType, unsigned char b1, unsigned char b2) {
-  ZetMidiEvent* e = createZetMidiEvent();
-  if (e != nullptr) {
-    e->initWith(time, b1, b2);
-    e->setEventType(eventType);
-  }
-  return addEvent(track, e);
-}
-
 int exponentOf(int denominator) {
   if (denominator < 2) return 0;
   int n = 1;
@@ -90,58 +68,125 @@ int exponentOf(int denominator) {
   return n;
 }
 
-// Time signatures and tempos all sound from time 0: they are written first, everything else in
-// object order (which is time order), so that no event lies before its predecessor.
-bool addEventsOfObject(ZetMidiEventTrack* track, const ZetKernObject* o) {
-  const int time = o->getTimeQuanta();
-  const unsigned char channel = o->getChannel() & 15;
+// Time signatures and tempos all sound from time 0; everything else is written at its own time.
+bool soundsFromStart(const ZetKernObject* o) {
+  return o->getType() == ZetKernTimeSignature || o->getType() == ZetKernTempo;
+}
+
+bool writesAnything(const ZetKernObject* o) {
   switch (o->getType()) {
-    case ZetKernNoteStart: {
-      if (o->getPhraseBegin() && !addTextEvent(track, time, 6, "PH_1")) return false;
-      if (o->getPhraseEnd() && !addTextEvent(track, time, 6, "PH_0")) return false;
-      ZetMidiEvent* e = createZetMidiEvent();
-      if (e != nullptr) e->initWith(time, static_cast<unsigned char>(0x90 | channel), o->getNoteNumber(), 100);
-      return addEvent(track, e);
-    }
-    case ZetKernNoteEnd: {
-      ZetMidiEvent* e = createZetMidiEvent();
-      if (e != nullptr) e->initWith(time, static_cast<unsigned char>(0x80 | channel), o->getNoteNumber(), 127);
-      return addEvent(track, e);
-    }
+    case ZetKernNoteStart: case ZetKernNoteEnd: case ZetKernTimeSignature: case ZetKernKeySignature:
+    case ZetKernTempo: case ZetKernText: case ZetKernComment: case ZetKernTrackLabel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A meta event as it is written: kind and values. Each spine of a score declares the meter, key
+// and tempo for itself, so the same event comes once per spine; it is written once per time.
+// A tempo takes part by its bit pattern, which orders every value (a NaN included).
+struct MetaKey {
+  int type, first, second;
+  std::uint32_t tempoBits;
+  bool operator<(const MetaKey& o) const {
+    if (type != o.type) return type < o.type;
+    if (first != o.first) return first < o.first;
+    if (second != o.second) return second < o.second;
+    return tempoBits < o.tempoBits;
+  }
+};
+
+bool metaKeyOf(const ZetKernObject* o, MetaKey* key) {
+  switch (o->getType()) {
     case ZetKernTimeSignature: {
       int nom = o->getTimeSignatureNom(), denom = o->getTimeSignatureDenom();
       if (nom == 0 && denom == 0) nom = denom = 4;
-      ZetMidiEvent* e = createZetMidiEvent();
-      if (e != nullptr) {
-        e->initWith(0, static_cast<unsigned char>(nom), static_cast<unsigned char>(exponentOf(denom)), 24, 8);
-        e->setEventType(88);
-      }
-      return addEvent(track, e);
+      *key = {ZetKernTimeSignature, nom & 0xFF, exponentOf(denom), 0};
+      return true;
     }
     case ZetKernKeySignature:
-      return addMeta(track, time, 89, static_cast<unsigned char>(o->getKeySignature()),
-                     static_cast<unsigned char>(o->getKeyMode()));
+      *key = {ZetKernKeySignature, o->getKeySignature() & 0xFF, o->getKeyMode() & 0xFF, 0};
+      return true;
     case ZetKernTempo: {
-      ZetMidiEvent* e = createZetMidiEvent();
-      if (e != nullptr) {
-        e->setTimeQuanta(0);
-        e->setEventType(81);
-        e->setFloatValue(o->getTempo());
-      }
-      return addEvent(track, e);
+      const float bpm = o->getTempo();
+      *key = {ZetKernTempo, 0, 0, 0};
+      memcpy(&key->tempoBits, &bpm, sizeof bpm);
+      return true;
     }
+    default:
+      return false;
+  }
+}
+
+// Writes the events of one object at `time`; texts are written whole.
+bool writeObject(_MIDIFILEOutStruct* out, const ZetKernObject* o, int time) {
+  const unsigned char channel = o->getChannel() & 15;
+  switch (o->getType()) {
+    case ZetKernNoteStart: {
+      if (o->getPhraseBegin() && MIDIFILEWriteText(out, time, 6, "PH_1") != 1) return false;
+      if (o->getPhraseEnd() && MIDIFILEWriteText(out, time, 6, "PH_0") != 1) return false;
+      const unsigned char on[3] = {static_cast<unsigned char>(0x90 | channel), o->getNoteNumber(), 100};
+      return MIDIFILEWriteEvent(out, time, 3, on) == 1;
+    }
+    case ZetKernNoteEnd: {
+      const unsigned char off[3] = {static_cast<unsigned char>(0x80 | channel), o->getNoteNumber(), 127};
+      return MIDIFILEWriteEvent(out, time, 3, off) == 1;
+    }
+    case ZetKernTimeSignature: {
+      MetaKey key;
+      metaKeyOf(o, &key);
+      return MIDIFILEWriteTimeSig(out, time, static_cast<unsigned char>(key.first),
+                                  static_cast<unsigned char>(key.second), 24, 8) == 1;
+    }
+    case ZetKernKeySignature:
+      return MIDIFILEWriteKeySig(out, time, static_cast<unsigned char>(o->getKeySignature()),
+                                 static_cast<unsigned char>(o->getKeyMode())) == 1;
+    case ZetKernTempo:
+      return MIDIFILEWriteTempo(out, time, static_cast<double>(o->getTempo())) == 1;
     case ZetKernText:
     case ZetKernComment:
-      return addTextEvent(track, time, 1, o->getBuffer());
+      return MIDIFILEWriteText(out, time, 1, o->getBuffer()) == 1;
     case ZetKernTrackLabel:
-      return addTextEvent(track, time, 3, o->getBuffer());
+      return MIDIFILEWriteText(out, time, 3, o->getBuffer()) == 1;
     default:
       return true;
   }
 }
 
-bool soundsFromStart(const ZetKernObject* o) {
-  return o->getType() == ZetKernTimeSignature || o->getType() == ZetKernTempo;
+struct Timed {
+  const ZetKernObject* object;
+  int time;  // the time it is written at
+};
+
+// Writes one kern track into the open MIDI track chunk: in time order (objects of one time keep
+// their order, time signatures and tempos first), a meta event identical to one already written
+// at that time left out.
+bool writeTrack(_MIDIFILEOutStruct* out, const ZetKernObjectTrack* track, std::vector<Timed>* timed) {
+  timed->clear();
+  for (int pass = 0; pass < 2; pass++)
+    for (int i = 0; i < track->getCount(); i++) {
+      const ZetKernObject* o = track->getKernObjectAtIndex(i);
+      if (soundsFromStart(o) == (pass == 0)) timed->push_back({o, pass == 0 ? 0 : o->getTimeQuanta()});
+    }
+  std::stable_sort(timed->begin(), timed->end(), [](const Timed& a, const Timed& b) { return a.time < b.time; });
+  std::set<MetaKey> written;  // meta events written at lastTime
+  int lastTime = 0;
+  for (const Timed& t : *timed) {
+    if (!writesAnything(t.object)) continue;
+    if (t.time != lastTime) written.clear();
+    lastTime = t.time;
+    MetaKey key;
+    if (metaKeyOf(t.object, &key) && !written.insert(key).second) continue;
+    if (!writeObject(out, t.object, t.time)) return false;
+  }
+  return MIDIFILEEndWritingTrack(out, lastTime) == 1;
+}
+
+bool hasEvents(const ZetKernObjectTrack* track) {
+  for (int i = 0; i < track->getCount(); i++)
+    if (writesAnything(track->getKernObjectAtIndex(i))) return true;
+  return false;
 }
 
 }  // namespace
@@ -193,34 +238,37 @@ int ZetKernTrackList::distributeNotesToChannelTracks(const char* channelFilter, 
   return getNumberOfKernTracks();
 }
 
+// Written directly (format 1, division 3072, so quanta are ticks): MIDI events of the event
+// model hold four data bytes, and kern texts are whole comment records.
 int ZetKernTrackList::writeToMidiFile(const char* path) const {
-  FILE* probe = path != nullptr ? fopen(path, "wb") : nullptr;
-  if (probe == nullptr) {
+  FILE* file = path != nullptr ? fopen(path, "wb") : nullptr;
+  if (file == nullptr) {
     dbPrintf(0, "ZetKernTrackList::writeToMidiFile: could not open file %s for writing\n", path != nullptr ? path : "(null)");
     return 0;
   }
-  fclose(probe);
-  ZetMidiTrackList* midi = createZetMidiTrackList();
-  bool ok = midi != nullptr;
-  for (int t = 0; ok && t < getNumberOfKernTracks(); t++) {
-    const ZetKernObjectTrack* track = getKernTrackAtIndex(t);
-    ZetMidiEventTrack* events = createZetMidiEventTrack();
-    ok = events != nullptr && midi->addMidiEventTrack(events);
-    if (!ok) {
-      deleteZetMidiEventTrack(events);
-      break;
-    }
-    for (int pass = 0; pass < 2 && ok; pass++)
-      for (int i = 0; i < track->getCount() && ok; i++)
-        if (soundsFromStart(track->getKernObjectAtIndex(i)) == (pass == 0))
-          ok = addEventsOfObject(events, track->getKernObjectAtIndex(i));
-  }
   dbPrintf(2, "ZetKern: writeToMidiFile: number of midi Objects tracks: %d:\n", getNumberOfKernTracks());
-  dbPrintf(2, "ZetKern: writeToMidiFile: number of midi Event tracks: %d:\n",
-           midi != nullptr ? midi->getNumberOfMidiEventTracks() : 0);
-  const int result = ok ? ZetMidiFile::writeEventsToFileWithPath(midi, path) : 0;
-  deleteZetMidiTrackList(midi);
-  return result;
+  dbPrintf(2, "ZetKern: writeToMidiFile: number of midi Event tracks: %d:\n", getNumberOfKernTracks());
+  bool ok = true;
+  _MIDIFILEOutStruct* out = nullptr;
+  try {
+    std::vector<Timed> timed;
+    out = MIDIFILEBeginWriting(file, 1, kDivision, nullptr);
+    ok = out != nullptr;
+    for (int t = 0; ok && t < getNumberOfKernTracks(); t++) {
+      const ZetKernObjectTrack* track = getKernTrackAtIndex(t);
+      if (t > 0 && !hasEvents(track)) continue;  // the first track is always written
+      if (t > 0) ok = MIDIFILEBeginWritingTrack(out, nullptr) == 1;
+      if (ok) ok = writeTrack(out, track, &timed);
+    }
+    if (ok && getNumberOfKernTracks() == 0) ok = MIDIFILEEndWritingTrack(out, 0) == 1;
+  } catch (const std::bad_alloc&) {
+    dbPrintf(0, "ZetKernTrackList::writeToMidiFile: out of memory\n");
+    ok = false;
+  }
+  if (out != nullptr && MIDIFILEEndWriting(out) != 1) ok = false;
+  if (fclose(file) != 0) ok = false;
+  if (!ok) dbPrintf(0, "ZetKernTrackList::writeToMidiFile: writing %s failed\n", path);
+  return ok ? 1 : 0;
 }
 
 int zetConvertKernFileToMidiFile(const char* kernPath, const char* midiPath) {

@@ -62,6 +62,19 @@ std::vector<std::string> numberedMessages(const std::string& text) {
 
 constexpr int kRecordLimit = 65536;  // the longest record the reader takes
 
+// Splits one spine until there are as many as a record can hold tokens for (32768), then splits
+// one more: the last record is exactly of the longest length.
+std::string moreSpinesThanARecordHolds() {
+  std::string text = "**kern\n";
+  for (int spines = 1; spines < kRecordLimit / 2; spines *= 2) {
+    for (int i = 0; i < spines; i++) text += i == 0 ? "*^" : "\t*^";
+    text += "\n";
+  }
+  text += "*^";
+  for (int i = 1; i < kRecordLimit / 2; i++) text += "\t*";
+  return text + "\n";
+}
+
 }  // namespace
 
 TEST(KernReader, NotesRestsAndDurations) {
@@ -173,7 +186,10 @@ TEST(KernSyntax, CountedErrorsLeaveTheListUnchanged) {
                         {"**kern\n\n4c\n*-\n", "humdrum: ERROR 2: Illegal empty record"},
                         {"**kern\n\t4c\n*-\n", "humdrum: ERROR 3: Leading tab"},
                         {"**kern\t**kern\n4c\t\t4d\n*-\t*-\n", "humdrum: ERROR 5: Consecutive tabs"},
-                        {"**kern\n4c\n", "humdrum: ERROR 14: All spines have not been properly terminated\n                  "}};
+                        {"**kern\n4c\n", "humdrum: ERROR 14: All spines have not been properly terminated\n                  "},
+                        // spines of different exclusive interpretations joined are never properly terminated
+                        {"**kern\t**text\n4c\ta\n*v\t*v\n4c\n*-\n",
+                         "humdrum: ERROR 22: Exclusive interpretations do not match for designated\n                   join spines"}};
   for (const Case& c : cases) {
     KernRead r;
     TempFile file(".krn");
@@ -203,8 +219,6 @@ TEST(KernSyntax, UncountedMessagesAreExactAndTheFileIsStillRead) {
        "humdrum: ERROR 13: Number of tokens in data record does not match the\n                   number of currently active spines"},
       {"*M4/4\n**kern\n4c\n*-\n",
        "humdrum: ERROR 17: First exclusive interpretation record contains a\n                   non-exclusive interpretation"},
-      {"**kern\t**text\n4c\ta\n*v\t*v\n4c\n*-\n",
-       "humdrum: ERROR 22: Exclusive interpretations do not match for designated\n                   join spines"},
       {"**kern\t**kern\n*x\t*\n4c\t4d\n*-\t*-\n",
        "humdrum: ERROR 19: Improper number of exchange-path indicators\n                  "},
       {"**kern\t**kern\n*\t*v\n4c\t4d\n*-\t*-\n",
@@ -227,21 +241,15 @@ TEST(KernSyntax, UncountedMessagesAreExactAndTheFileIsStillRead) {
 }
 
 TEST(KernReader, LimitsStopCleanly) {
-  std::string wide = "**kern";
-  for (int i = 1; i < 61; i++) wide += "\t**kern";
-  std::string longToken = "**kern\n4" + std::string(200, 'c') + "\n*-\n";
   std::string tooLongLine = "**kern\n!" + std::string(kRecordLimit, 'x') + "\n4c\n*-\n";
   std::string highPitch = "**kern\n4cccccccccccccccccccccc\n4c\n*-\n";
-  KernRead a, b, c, d;
-  readKern(wide + "\n", &a, 0);
-  readKern(longToken, &b, 0);
+  KernRead a, c, d;
+  readKern(moreSpinesThanARecordHolds(), &a, 0);
   readKern(tooLongLine, &c, 0);
   readKern(highPitch, &d, 1);
   EXPECT_EQ(a.result, 0);
-  EXPECT_TRUE(contains(a.messages, "humdrum: ERROR: More than 60 spines; the spine structure is not checked further (line 1)\n"))
-      << a.messages;
-  EXPECT_EQ(b.result, -1);
-  EXPECT_TRUE(contains(b.messages, "token longer than 120 characters")) << b.messages;
+  EXPECT_TRUE(contains(a.messages, "humdrum: ERROR: More than 32768 spines; the spine structure is not checked further (line 17)\n"))
+      << a.messages.substr(0, 400);
   EXPECT_EQ(c.result, 0);
   EXPECT_TRUE(contains(c.messages, "humdrum: ERROR: Record longer than 65536 characters (line 2)\n")) << c.messages;
   EXPECT_EQ(d.result, 1);
@@ -269,15 +277,6 @@ TEST(KernSyntax, EachRuleIsCheckedOnItsOwnAndOneFaultIsReportedOnce) {
     std::string text;
     std::vector<std::string> expected;  // every numbered message in order
   };
-  std::string sixtyOne = "**kern";
-  for (int i = 1; i < 61; i++) sixtyOne += "\t**kern";
-  std::string splitBeyond = "**kern", terminate = "*-";
-  std::string split = "*^";
-  for (int i = 1; i < 40; i++) {
-    splitBeyond += "\t**kern";
-    split += "\t*^";
-    terminate += "\t*-";
-  }
   const Case cases[] = {
       {"leading and consecutive tabs", "**kern\t**kern\n\t\ta\tb\n*-\t*-\n", {"ERROR 3", "ERROR 5"}},
       {"trailing and consecutive tabs", "**kern\t**kern\na\tb\t\t\n*-\t*-\n", {"ERROR 4", "ERROR 5"}},
@@ -291,8 +290,7 @@ TEST(KernSyntax, EachRuleIsCheckedOnItsOwnAndOneFaultIsReportedOnce) {
       {"an added spine with its exclusive interpretation", "**kern\n*+\n*\t**kern\n4c\t4d\n*-\t*-\n", {}},
       {"after a wrong count the record's count holds", "**kern\t**kern\n*\t*\t*\n4c\t4d\t4e\n*-\t*-\t*-\n",
        {"ERROR 8"}},
-      {"more than 60 spines at the start", sixtyOne + "\n4c\n*-\n", {}},
-      {"more than 60 spines after splits", splitBeyond + "\n" + split + "\n" + terminate + "\n", {}},
+      {"more spines than a record holds", moreSpinesThanARecordHolds() + "4c\n*-\n", {}},
   };
   for (const Case& c : cases) {
     KernRead r;

@@ -88,7 +88,7 @@ class ZET_EXPORT ZetKernObject {
   unsigned char _phraseEnd = 0;
   int _byteCount = 0;
   int _nomOrKey = 0;     // time signature numerator, or key (sharps, negative for flats)
-  int _denomOrMode = 0;  // time signature denominator, or mode (0)
+  int _denomOrMode = 0;  // time signature denominator, or mode (0 major, 1 minor)
   float _tempo = 0.0f;
   char _inlineText[8] = {0};
   char* _buffer = _inlineText;  // the inline area, or a heap copy for longer texts
@@ -167,7 +167,9 @@ class ZET_EXPORT ZetKernTrackList {
   // `caller` prefixes the messages. Returns the number of tracks.
   int distributeNotesToChannelTracks(const char* channelFilter, const char* caller);
 
-  // Writes one MIDI track per kern track (format 1, division 3072). 1, or 0 on failure.
+  // Writes one MIDI track per kern track (format 1, division 3072); texts are written whole, and a
+  // meta event identical to one already written at the same time in the track (every spine
+  // declares the meter, key and tempo) is written once. 1, or 0 on failure.
   int writeToMidiFile(const char* path) const;
 
  private:
