@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev pkg-config
           clang libclang-rt-14-dev midicsv primesieve-bin libprimesieve-dev pari-gp
-          libcli11-dev nlohmann-json3-dev librsvg2-bin libxml2-utils
+          libcli11-dev nlohmann-json3-dev librsvg2-bin librsvg2-dev libxml2-utils
           python3-dev pybind11-dev python3-pybind11 python3-numpy python3-distributed python3-pytest)
 
 missing=()

@@ -138,7 +138,10 @@ bool composeNotes(ZetMatrixMedium* m, int count, ZetMidiObjectTrack* objects, lo
       // The learned sequence ended: what follows starts on the next bar (right after, without bars).
       dbPrintf(2, "readMidiObjexsAndWriteToMidiFile: NULL Midi Object\n");
       offset = preprocessing == 1 ? lastStart : (lastStart / bar + 1) * bar;
+      // Each sequence moves to the next channel; channel 9 is the drum channel and never plays
+      // pitched notes.
       channel = (channel + 1) & 15;
+      if (channel == 9) channel = 10;
       continue;
     }
     for (int x = 0; x < c; ++x) item[x] = drawn[x];

@@ -41,6 +41,30 @@ void removeNotesAndProgramChanges(ZetMidiEventTrack* track) {
   free(kept);
 }
 
+// Order of the events at one tick: meta events first (tempo, key and time signature apply from
+// that tick on), then the channel settings (a program change must reach its channel before the
+// notes it colours), then note-offs before note-ons (a note ended and restarted at the same tick
+// must not cut the new one short). Ties fall back to the bytes, so that the order is total and
+// does not depend on the unstable sort.
+int rankAtTick(const ZetMidiEvent* e) {
+  if (e->getEventType() != -1) return 0;
+  const int kind = e->getByte1() & 0xF0;
+  if (kind == 0x80) return 2;
+  if (kind == 0x90) return e->getByte3() == 0 ? 2 : 3;  // velocity 0 ends a note
+  return 1;
+}
+
+int compareEventsForWriting(const void* a, const void* b) {
+  const ZetMidiEvent* x = *static_cast<ZetMidiEvent* const*>(a);
+  const ZetMidiEvent* y = *static_cast<ZetMidiEvent* const*>(b);
+  const int keys[2][6] = {
+      {x->getTimeQuanta(), rankAtTick(x), x->getEventType(), x->getByte1(), x->getByte2(), x->getByte3()},
+      {y->getTimeQuanta(), rankAtTick(y), y->getEventType(), y->getByte1(), y->getByte2(), y->getByte3()}};
+  for (int k = 0; k < 6; k++)
+    if (keys[0][k] != keys[1][k]) return keys[0][k] < keys[1][k] ? -1 : 1;
+  return 0;
+}
+
 }  // namespace
 
 int updateEventTrackFromObjectTrack(ZetMidiEventTrack* eventTrack, ZetMidiObjectTrack* objectTrack) {
@@ -64,7 +88,9 @@ int updateEventTrackFromObjectTrack(ZetMidiEventTrack* eventTrack, ZetMidiObject
     if (soundUsed[s] && s != 9 && program >= 0)
       addEvent(eventTrack, 0, static_cast<unsigned char>(0xC0 | s), static_cast<unsigned char>(program), 0, 2);
   }
-  addEvent(eventTrack, 0, 0xC9, 0, 0, 2);  // the drum channel always gets its kit
+  // The drum channel gets its kit only when something plays on it: a program change there
+  // would otherwise announce drums in a piece without any.
+  if (soundUsed[9]) addEvent(eventTrack, 0, 0xC9, 0, 0, 2);
 
   int notes = 0;
   for (int i = 0; i < objectTrack->getCount(); i++) {
@@ -77,6 +103,6 @@ int updateEventTrackFromObjectTrack(ZetMidiEventTrack* eventTrack, ZetMidiObject
              o->getReleaseVelocity(), 3);
     notes++;
   }
-  eventTrack->sortByFunction(ZetCompareMidiEventsAscending);
+  eventTrack->sortByFunction(compareEventsForWriting);
   return notes;
 }

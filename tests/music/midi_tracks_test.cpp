@@ -292,11 +292,12 @@ TEST(MidiObjects, BackToEventsOnTheChannelOfEachSoundFamily) {
     objects->addMidiObject(o);
   }
   EXPECT_EQ(updateEventTrackFromObjectTrack(events, objects), 2);
-  EXPECT_EQ(rowsOf(events), (std::vector<EventRow>{{0, -1, 0x91, 60, 90},
-                                                   {0, -1, 0xB0, 7, 100},
+  // At one tick the programs come before the notes; the drum channel gets no program when no
+  // drum plays.
+  EXPECT_EQ(rowsOf(events), (std::vector<EventRow>{{0, -1, 0xB0, 7, 100},
                                                    {0, -1, 0xC1, 0, 0},
                                                    {0, -1, 0xC5, 33, 0},
-                                                   {0, -1, 0xC9, 0, 0},
+                                                   {0, -1, 0x91, 60, 90},
                                                    {50, -1, 0x81, 60, 127},
                                                    {100, -1, 0x95, 61, 90},
                                                    {150, -1, 0x85, 61, 127}}));

@@ -111,7 +111,6 @@ TEST_F(ToolOutputTemporaries, AKillMidWriteLeavesNothing) {
   };
   const std::vector<Case> cases = {
       {"text to a file", {"generate", text, "-n", "3000000", "-o", "@out.txt"}},
-      {"text to standard output", {"generate", text, "-n", "3000000", "-o", "-"}},
       {"MIDI and its piano roll", {"generate", music, "-n", "3000000", "-o", "@out.mid", "--svg", "@out.svg"}},
   };
   for (const Case& c : cases) {
@@ -129,6 +128,18 @@ TEST_F(ToolOutputTemporaries, AKillMidWriteLeavesNothing) {
     EXPECT_EQ(namesIn(out.path()), std::vector<std::string>{});
     EXPECT_EQ(namesIn(temporaries.path()), std::vector<std::string>{});
   }
+}
+
+// Text to standard output goes there as it is composed: no file anywhere, killed or not.
+TEST_F(ToolOutputTemporaries, TextToStandardOutputMakesNoFile) {
+  TempDir temporaries;
+  const pid_t tool = startTool({"generate", text, "-n", "3000000", "-o", "-"}, temporaries.path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(tool, SIGKILL);
+  exitCodeOf(tool);
+  EXPECT_EQ(namesIn(temporaries.path()), std::vector<std::string>{});
+  EXPECT_EQ(runTool({"generate", text, "-n", "20000", "-o", "-"}, temporaries.path()), 0);
+  EXPECT_EQ(namesIn(temporaries.path()), std::vector<std::string>{});
 }
 
 // A process killed at the final rename of an output leaves a complete temporary named with its

@@ -131,7 +131,7 @@ TEST(PruneGeneration, TextGivesTheSameBytesForEverySeed) {
 
   for (const int seed : kSeeds) {
     const std::string expected = generatedFile(dir, model, "a.txt", seed, {});
-    EXPECT_GT(expected.size(), 400u);
+    EXPECT_EQ(expected.size(), 400u);
     EXPECT_EQ(expected, generatedFile(dir, pruned, "b.txt", seed, {})) << "seed " << seed;
   }
   expectSameItems(model, pruned, 2000);

@@ -5,10 +5,12 @@
 
 #include "level_dispatch.h"
 #include "library_messages.h"
+#include "midi_voicing.h"
 #include "model_file.h"
 #include "submatrices.h"
 #include "temporary_file.h"
 #include "text_corpus.h"
+#include "text_generation.h"
 #include "tool_error.h"
 #include "word_level.h"
 
@@ -87,6 +89,9 @@ void startFrom(ZetMatrixMedium* m, int id, long long seed, const std::vector<int
   m->setCurrentMatrixID(id);
   m->setSuccessorRandomValue(seed);
   m->resetKernelSequence(1);  // afresh from the neutral kernel: the same seed, the same output
+  // An earlier generation may have ended just after a draw that set the submatrix's stop flag;
+  // left set, it would end this generation's first sequence at once.
+  m->setStopFlag(id, 0);
   if (prime.empty()) return;
   const int c = m->getMatrixMediumInfo(id)->getCoordinateDimension();
   if (c <= 0 || prime.size() % static_cast<size_t>(c) != 0)
@@ -126,7 +131,7 @@ int notesInMidiFile(const std::string& path) {
 }  // namespace
 
 GeneratedMidi generateMidiFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output,
-                               const std::vector<int>& prime) {
+                               const std::vector<int>& prime, const MidiStyle& style) {
   requireParentFolder(output, "MIDI file");
   startFrom(m, id, seed, prime);
   std::vector<char> path(output.begin(), output.end());
@@ -143,49 +148,48 @@ GeneratedMidi generateMidiFile(ZetMatrixMedium* m, int id, int count, long long 
   if (result != 1)
     throw ToolError(output + ": submatrix " + std::to_string(id) + " cannot compose (code " + std::to_string(result) +
                     ")");
+  // A submatrix of notes starting together (chords on one channel, or parts on several channels
+  // learned as one track) is written one channel per voice, when the library put its pitched
+  // notes on one channel (one sound family).
+  MidiStyle finish = style;
+  const int texture = m->getMatrixMediumInfo(id)->getMidiSubType();
+  finish.voices = texture == 2 || texture == 4;
+  if (finish.voices || finish.tempo > 0 || finish.setKey || finish.program >= 0) {
+    try {
+      restyleMidiFile(output, finish);
+    } catch (...) {
+      silenceLibrary();
+      throw;
+    }
+  }
   written.notes = notesInMidiFile(output);
   silenceLibrary();
   return written;
 }
 
-namespace {
-
-// The library's text generation into path, from the neutral kernel; its result code.
-int writeGeneratedText(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output,
-                       const std::vector<int>& prime) {
-  startFrom(m, id, seed, prime);
-  std::vector<char> path(output.begin(), output.end());
-  path.push_back('\0');
-  const int result = atItsLevel(m, [&](auto* level) { return level->readAnsiObjexsAndWriteToAnsiFile(count, path.data()); });
-  silenceLibrary();
-  return result;
+long long generateTextFile(ZetMatrixMedium* m, int id, const TextRequest& request, const std::string& output) {
+  requireParentFolder(output, "text");
+  WholeFileOutput file(output, "text");
+  long long size = 0;
+  composeText(m, id, request, [&](const std::string& piece) {
+    file.write(piece);
+    size += static_cast<long long>(piece.size());
+  });
+  file.commit();
+  return size;
 }
 
-std::string cannotGenerateText(int id, int result) {
-  return "submatrix " + std::to_string(id) + " cannot generate text (code " + std::to_string(result) + ")";
+std::string generateTextBytes(ZetMatrixMedium* m, int id, const TextRequest& request) {
+  return composeText(m, id, request);
 }
-
-}  // namespace
 
 long long generateTextFile(ZetMatrixMedium* m, int id, int count, long long seed, const std::string& output,
                            const std::vector<int>& prime) {
-  requireParentFolder(output, "text");
-  const int result = writeGeneratedText(m, id, count, seed, output, prime);
-  if (result == -5) throw FileError(output + ": the text could not be written; any earlier file is unchanged");
-  if (result != 1) throw ToolError(output + ": " + cannotGenerateText(id, result));
-  std::error_code error;
-  const auto size = std::filesystem::file_size(output, error);
-  return error ? 0 : static_cast<long long>(size);
+  return generateTextFile(m, id, TextRequest{count, 0, seed, prime}, output);
 }
 
 std::string generateTextBytes(ZetMatrixMedium* m, int id, int count, long long seed, const std::vector<int>& prime) {
-  const TemporaryFile file(".txt", TemporaryFile::Use::kLibraryOutput);
-  const int result = writeGeneratedText(m, id, count, seed, file.path(), prime);
-  if (result == -5) throw FileError(file.path() + ": the generated text could not be written");
-  if (result != 1) throw ToolError(cannotGenerateText(id, result));
-  std::string text;
-  if (!readFileBytes(file.path(), &text)) throw FileError(file.path() + ": the generated text could not be read");
-  return text;
+  return composeText(m, id, TextRequest{count, 0, seed, prime});
 }
 
 std::vector<int> generateItems(ZetMatrixMedium* m, int id, int count, long long seed, const std::vector<int>& prime) {

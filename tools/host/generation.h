@@ -8,6 +8,9 @@
 
 #include <zetmatrix/zetmatrix.h>
 
+#include "midi_voicing.h"
+#include "text_generation.h"
+
 namespace zet_tool {
 
 // The submatrix to generate from: `submatrix` when it is 0 or more, else the MIDI submatrix of
@@ -42,22 +45,24 @@ struct GeneratedMidi {
 void startFrom(ZetMatrixMedium* matrix, int id, long long seed, const std::vector<int>& prime);
 
 // Writes `count` generated items of MIDI submatrix `id` to a Standard MIDI file at path (the kernel
-// reset first, so that the same seed gives the same piece whatever was generated before).
-// ToolError when the submatrix cannot compose, FileError when the file cannot be written.
+// reset first, so that the same seed gives the same piece whatever was generated before). The
+// file gets the tempo, key and program of `style` where it sets them (else 120 bpm, C major and
+// the sound family's program), and a submatrix of chords one channel per voice, the highest voice
+// on the first channel (midi_voicing.h). ToolError when the submatrix cannot compose, FileError
+// when the file cannot be written.
 GeneratedMidi generateMidiFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path,
-                               const std::vector<int>& prime = {});
+                               const std::vector<int>& prime = {}, const MidiStyle& style = {});
 
-// Writes `count` generation steps of text submatrix `id` to a text file at path (the kernel reset
-// first, as for MIDI), the same bytes generateTextBytes gives. The library writes the file whole or not
-// at all, through a temporary beside it that has no name while it is written. Returns the size of
+// Writes text composed from text submatrix (or word level) `id` as text_generation.h composes it,
+// to a text file at path, whole or not at all (through a temporary beside it). Returns the size of
 // the file. ToolError when the submatrix cannot generate text, FileError when the file cannot be
 // written; either way the file at path is as it was.
+long long generateTextFile(ZetMatrixMedium* matrix, int id, const TextRequest& request, const std::string& path);
+// The same text in memory.
+std::string generateTextBytes(ZetMatrixMedium* matrix, int id, const TextRequest& request);
+// `count` bytes (words from a word level).
 long long generateTextFile(ZetMatrixMedium* matrix, int id, int count, long long seed, const std::string& path,
                            const std::vector<int>& prime = {});
-
-// The same bytes in memory. The library writes them whole under a reserved name in the temporary
-// folder, so a process killed while it generates leaves nothing there. ToolError when the
-// submatrix cannot generate text, FileError when the temporary folder cannot be written.
 std::string generateTextBytes(ZetMatrixMedium* matrix, int id, int count, long long seed,
                               const std::vector<int>& prime = {});
 

@@ -1,6 +1,7 @@
 #include "music_learning.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <tuple>
@@ -364,6 +365,14 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
     outcome.items += static_cast<long long>(piece.notes.size());
   }
   m->setCurrentMatrixID(rememberedID);
+  for (size_t i = 0; i < reading.pieces.size(); ++i) {
+    if (plan.submatrix[i] < 0) continue;
+    const PieceMusic& music = reading.pieces[i].music;
+    MusicTally& tally = _tally[plan.submatrix[i]];
+    if (music.tempo > 0) ++tally.tempi[std::llround(music.tempo * 100)];
+    if (music.hasKey) ++tally.keys[{music.sharps, music.minor}];
+    if (music.program >= 0) ++tally.programs[music.program];
+  }
   // Tracks learned, whole or in stretches (a track of several stretches counts once).
   std::vector<int> learnedTracks;
   for (size_t i = 0; i < reading.pieces.size(); ++i)

@@ -9,7 +9,9 @@
 // out; without one the learner stops and the model must not be saved.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corpus_files.h"
@@ -17,6 +19,15 @@
 #include "music_pieces.h"
 
 namespace zet_tool {
+
+// How the pieces learned into one submatrix were played: per tempo (hundredths of a beat per
+// minute), key signature (sharps, minor) and program, the number of pieces. A piece whose file
+// states none of one is not counted for it.
+struct MusicTally {
+  std::map<long long, int> tempi;
+  std::map<std::pair<int, bool>, int> keys;
+  std::map<int, int> programs;
+};
 
 enum class LearnStatus { kLearned, kPartly, kRefused };
 const char* statusName(LearnStatus status);
@@ -54,9 +65,13 @@ class MusicLearner {
   explicit MusicLearner(Model& model) : _model(model) {}
 
   LearnOutcome learn(const CorpusFile& file);
+  // Per submatrix, how the pieces learned by this learner (files learned whole or in part, not
+  // those refused or undone) were played.
+  const std::map<int, MusicTally>& musicOfSubmatrices() const { return _tally; }
 
  private:
   Model& _model;
+  std::map<int, MusicTally> _tally;
   bool _full = false;  // a file ran out of room: later files are refused without trying
 };
 

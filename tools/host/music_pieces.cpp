@@ -1,7 +1,10 @@
 #include "music_pieces.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -14,6 +17,8 @@ namespace {
 // aftertouch, pitch wheel and system messages (indexed by (status >> 4) - 8).
 constexpr int kMidiStatusFilter[8] = {0, 0, 1, 1, 0, 1, 1, 1};
 constexpr int kTimeSignatureMeta = 0x58;
+constexpr int kTempoMeta = 0x51;
+constexpr int kKeyMeta = 0x59;
 constexpr long long kLongestNote = 16LL * 12288;  // quanta: 16 whole notes
 
 int valuesOf(int preprocessing) {
@@ -143,6 +148,40 @@ std::vector<TimeSignatureEvent> midiSignatures(const ZetMidiTrackList& list) {
   return events;
 }
 
+// The tempo and key signature the file starts in (the first of each in its meta events).
+PieceMusic midiMusic(const ZetMidiTrackList& list) {
+  PieceMusic music;
+  bool tempo = false;
+  const ZetMidiEventTrack* meta = list.getMidiEventTrackAtIndex(0);
+  for (int i = 0; meta != nullptr && i < meta->getCount(); ++i) {
+    const ZetMidiEvent* e = meta->getMidiEventAtIndex(i);
+    if (e->getEventType() == kTempoMeta && !tempo && e->getFloatValue() > 0) {
+      music.tempo = static_cast<double>(e->getFloatValue());
+      tempo = true;
+    } else if (e->getEventType() == kKeyMeta && !music.hasKey) {
+      const int sharps = static_cast<signed char>(e->getByte1());
+      if (sharps < -7 || sharps > 7) continue;
+      music.hasKey = true;
+      music.sharps = sharps;
+      music.minor = e->getByte2() == 1;
+    }
+  }
+  return music;
+}
+
+// The first program change off the drum channel in event track `t` (all tracks for -1); -1 none.
+int firstProgram(const ZetMidiTrackList& list, int t) {
+  for (int k = t < 0 ? 0 : t; k < list.getNumberOfMidiEventTracks() && (t < 0 || k == t); ++k) {
+    const ZetMidiEventTrack* track = list.getMidiEventTrackAtIndex(k);
+    for (int i = 0; track != nullptr && i < track->getCount(); ++i) {
+      const ZetMidiEvent* e = track->getMidiEventAtIndex(i);
+      if (e->getEventType() == -1 && (e->getByte1() & 0xF0) == 0xC0 && (e->getByte1() & 0x0F) != 9)
+        return e->getByte2() & 0x7F;
+    }
+  }
+  return -1;
+}
+
 // The texture of the notes of `track` starting in [begin, end).
 int midiTexture(const ZetMidiObjectTrack* track, int tolerance, int begin, int end) {
   int maxChord = 0, percussion = 0;
@@ -183,6 +222,7 @@ MusicReading readMidiPieces(ZetMatrixMedium* matrix, const std::string& path) {
     return out;
   }
   const MeterMap map = meterMapOf(midiSignatures(*list));
+  const PieceMusic music = midiMusic(*list);
   out.assumedFourFour = map.assumedFourFour;
   out.meterChanges = map.changes();
 
@@ -225,7 +265,15 @@ MusicReading readMidiPieces(ZetMatrixMedium* matrix, const std::string& path) {
                              clampedDifference(o->getEndQuanta(), o->getStartQuanta()), o->getSoundID()});
     }
     notes.texture = [track, tolerance](int begin, int end) { return midiTexture(track, tolerance, begin, end); };
+    const size_t before = out.pieces.size();
     cutIntoPieces(map, notes, out);
+    // The track's own program; the track of all tracks together (or one without) takes the file's first.
+    int program = firstProgram(*list, t);
+    if (program < 0) program = firstProgram(*list, -1);
+    for (size_t p = before; p < out.pieces.size(); ++p) {
+      out.pieces[p].music = music;
+      out.pieces[p].music.program = program;
+    }
   }
   return out;
 }
@@ -264,6 +312,51 @@ KernTrackView kernView(const std::vector<const ZetKernObjectTrack*>& tracks, int
     }
   if (tracks.size() > 1) view->sortByFunction(ZetCompareKernObjectsAscending);
   return view;
+}
+
+}  // namespace
+
+namespace {
+
+// The tempo (*MM), key signature (*k[...]) and mode (a key designation such as *e: or *G:, lower
+// case minor) a kern file states first, from its interpretation records.
+PieceMusic kernMusic(const std::string& path) {
+  PieceMusic music;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  bool tempo = false, signature = false, designation = false;
+  while (std::getline(in, line) && !(tempo && signature && designation)) {
+    if (line.empty() || line[0] != '*') continue;
+    size_t at = 0;
+    while (at <= line.size()) {
+      const size_t tab = std::min(line.find('\t', at), line.size());
+      std::string token = line.substr(at, tab - at);
+      if (!token.empty() && token.back() == '\r') token.pop_back();
+      at = tab + 1;
+      if (!tempo && token.size() > 3 && token.compare(0, 3, "*MM") == 0) {
+        const double bpm = std::atof(token.c_str() + 3);
+        if (bpm > 0 && bpm < 10000) {
+          music.tempo = bpm;
+          tempo = true;
+        }
+      } else if (!signature && token.size() >= 4 && token.compare(0, 3, "*k[") == 0 && token.back() == ']') {
+        const int sharps = static_cast<int>(std::count(token.begin(), token.end(), '#'));
+        const int flats = static_cast<int>(std::count(token.begin(), token.end(), '-'));
+        if (sharps <= 7 && flats <= 7 && (sharps == 0 || flats == 0)) {
+          music.hasKey = true;
+          music.sharps = sharps - flats;
+          signature = true;
+        }
+      } else if (!designation && token.size() >= 3 && token.size() <= 4 && token.back() == ':' &&
+                 std::isalpha(static_cast<unsigned char>(token[1])) && std::tolower(token[1]) >= 'a' &&
+                 std::tolower(token[1]) <= 'g') {
+        music.minor = std::islower(static_cast<unsigned char>(token[1])) != 0;
+        designation = true;
+      }
+    }
+  }
+  if (!signature) music.minor = false;  // a mode without a signature is not written alone
+  return music;
 }
 
 }  // namespace
@@ -337,6 +430,8 @@ MusicReading readKernPieces(ZetMatrixMedium* matrix, const std::string& path) {
     };
     cutIntoPieces(map, notes, out);
   }
+  const PieceMusic music = kernMusic(path);
+  for (MusicPiece& piece : out.pieces) piece.music = music;
   return out;
 }
 

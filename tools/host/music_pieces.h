@@ -28,6 +28,16 @@ struct PieceNote {
   int fourth;  // the fourth item value: the sound family (MIDI) or the channel code (kern)
 };
 
+// How a piece was played and written, as far as its file says: what its submatrix's generated
+// pieces take over (the most frequent among the pieces learned into it).
+struct PieceMusic {
+  double tempo = 0;     // beats (quarter notes) per minute at the start; 0 when the file states none
+  bool hasKey = false;  // the file states a key signature
+  int sharps = 0;       // -7 .. 7, flats below 0
+  bool minor = false;
+  int program = -1;     // the track's first General MIDI program off the drum channel; -1 none
+};
+
 struct MusicPiece {
   int track = 0;                // track number in the file (1 ...)
   MeterStretch meter{};         // its stretch; begin is what the note starts are relative to
@@ -36,6 +46,7 @@ struct MusicPiece {
   ItemLayout layout;
   bool quantizeStart = true;    // 2-value kern items keep their start as read
   std::vector<PieceNote> notes;
+  PieceMusic music;
 };
 
 struct MusicReading {

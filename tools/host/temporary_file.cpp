@@ -101,11 +101,19 @@ int removeTemporariesOfEndedProcesses(const std::string& directory, const std::s
   return removed;
 }
 
+void removeIntermediatesOfEndedProcesses() {
+  static std::once_flag swept;
+  std::call_once(swept, [] {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (!error) removeTemporariesOfEndedProcesses(folder.string(), kIntermediatePrefix);
+  });
+}
+
 TemporaryFile::TemporaryFile(const std::string& suffix, Use use) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
   // What killed processes left here is removed once per process, before its first file.
-  static std::once_flag swept;
-  std::call_once(swept, [&] { removeTemporariesOfEndedProcesses(folder.string(), kIntermediatePrefix); });
+  removeIntermediatesOfEndedProcesses();
   // The process id keeps running processes apart, the counter the files of this one; the random
   // tag makes the name impossible to take first.
   static std::atomic<unsigned> counter{0};
@@ -144,6 +152,64 @@ void writeWholeFile(const std::string& target, const std::string& bytes, const s
                     "); any earlier file is unchanged");
   }
   syncDirectory(parent.string());
+}
+
+WholeFileOutput::WholeFileOutput(const std::string& target, const std::string& what) : _target(target), _what(what) {
+  std::filesystem::path parent = std::filesystem::path(target).parent_path();
+  if (parent.empty()) parent = ".";
+  removeTemporariesOfEndedProcesses(parent.string(),
+                                    std::filesystem::path(target).filename().string() + kOutputTemporaryInfix);
+  _descriptor = open(parent.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (_descriptor < 0) throw FileError(target + ": the " + what + " could not be written: " + std::strerror(errno));
+  // A file written over keeps its mode; a new one gets what a plain create would give.
+  struct stat existing;
+  if (stat(target.c_str(), &existing) == 0) {
+    fchmod(_descriptor, existing.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(_descriptor, 0666 & ~mask);
+  }
+}
+
+WholeFileOutput::~WholeFileOutput() {
+  if (_descriptor >= 0) close(_descriptor);  // the unnamed file goes with it
+}
+
+void WholeFileOutput::fail(int error) {
+  if (_descriptor >= 0) close(_descriptor);
+  _descriptor = -1;
+  throw FileError(_target + ": the " + _what + " could not be written (" + std::strerror(error) +
+                  "); any earlier file is unchanged");
+}
+
+void WholeFileOutput::write(const std::string& bytes) {
+  if (_descriptor < 0) fail(EBADF);
+  if (!writeAll(_descriptor, bytes)) fail(errno != 0 ? errno : EIO);
+}
+
+void WholeFileOutput::commit() {
+  if (_descriptor < 0) fail(EBADF);
+  if (fsync(_descriptor) != 0) fail(errno);
+  // Named with this process's id from here to the rename: a kill in between leaves a complete
+  // temporary that the next write of the target removes.
+  std::string temporary;
+  for (int attempt = 0; attempt < 100 && temporary.empty(); ++attempt) {
+    const std::string name = _target + kOutputTemporaryInfix + processId() + "-" + randomTag(6);
+    const std::string self = "/proc/self/fd/" + std::to_string(_descriptor);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) temporary = name;
+    else if (errno != EEXIST) fail(errno);
+  }
+  if (temporary.empty()) fail(EEXIST);
+  if (rename(temporary.c_str(), _target.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    fail(error);
+  }
+  close(_descriptor);
+  _descriptor = -1;
+  std::filesystem::path parent = std::filesystem::path(_target).parent_path();
+  syncDirectory(parent.empty() ? "." : parent.string());
 }
 
 }  // namespace zet_tool

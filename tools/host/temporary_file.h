@@ -44,10 +44,38 @@ class TemporaryFile {
   std::string _path;
 };
 
+// Removes, once per process, the intermediate files that processes no longer running left in the
+// temporary folder (the first TemporaryFile does it too). The tool calls it as it starts, so that
+// every run cleans up after a killed one, whether or not it makes intermediate files itself.
+void removeIntermediatesOfEndedProcesses();
+
 // Writes bytes to target whole or not at all: into "<target>.zsave-<pid>-XXXXXX" beside it, synced
 // and renamed over the target. Removes the stale temporaries of target first. FileError naming
 // target and `what` ("piano roll") when it cannot be written; the target is then as it was.
 void writeWholeFile(const std::string& target, const std::string& bytes, const std::string& what);
+
+// An output written piece by piece that appears whole or not at all: the pieces go into a file
+// without a name in the target's folder (nothing is left should the process be killed), which
+// commit() names "<target>.zsave-<pid>-XXXXXX" and renames over the target. Destroyed without
+// commit(), it leaves the target as it was.
+class WholeFileOutput {
+ public:
+  // FileError naming target and `what` when the folder cannot take a file.
+  WholeFileOutput(const std::string& target, const std::string& what);
+  ~WholeFileOutput();
+  WholeFileOutput(const WholeFileOutput&) = delete;
+  WholeFileOutput& operator=(const WholeFileOutput&) = delete;
+
+  // FileError when the bytes cannot be written (the target stays as it was).
+  void write(const std::string& bytes);
+  void commit();
+
+ private:
+  [[noreturn]] void fail(int error);
+
+  std::string _target, _what;
+  int _descriptor = -1;
+};
 
 // Removes the entries of directory named "<prefix><pid>-..." whose process no longer runs (not
 // those of running processes, this one included, nor names of another form). Returns how many.

@@ -87,6 +87,7 @@ void startWordsFrom(ZetMatrixMedium* matrix, int wordId, long long seed, const s
   full->setCurrentMatrixID(wordId);
   full->setSuccessorRandomValue(seed);
   full->resetKernelSequence(1);  // afresh from the neutral kernel: the same seed, the same words
+  full->setStopFlag(wordId, 0);    // what an earlier generation left (see startFrom)
   if (prime.empty()) return;
   // The prime's letters start the text submatrix, and its words, found by the text submatrix's
   // segmentation, the word level above it.

@@ -31,14 +31,18 @@ void runLearn(const LearnOptions& options, std::ostream& out);
 struct GenerateOptions {
   std::string model;
   int count = 0;
+  int sentences = 0;  // text: whole sentences instead of count bytes
   std::string output;
   long long seed = 31459;
   int submatrix = -1;
   std::string meter;
   int language = -1;
   std::string svg;
+  std::string png;
   std::string prime;  // text for a text submatrix, comma-separated integers (whole items) for MIDI
   bool words = false;  // from the word level of the chosen text submatrix
+  double tempo = 0;    // MIDI: beats per minute; 0: the training data's (the model's music sidecar)
+  std::string key;     // MIDI: "G", "e" (E minor), "Bb"; empty: the training data's
 };
 void runGenerate(const GenerateOptions& options, std::ostream& out);
 

@@ -86,7 +86,7 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
   midi.push_back('\0');
   if (m->readMidiObjexsAndWriteToMidiFile(kDemoNotes, midi.data()) != 1) throw ToolError(midiPath + ": could not be written");
   silenceLibrary();
-  const int drawn = writePianoRoll(midiPath, svgPath);
+  const int drawn = writePianoRoll(midiPath, {svgPath, ""}, {"demo tunes", tuneSubmatrix, "", kDemoSeed});
   // Whole or not at all, as every output of the tool.
   const std::string text = generateTextBytes(m, textSubmatrix, kDemoTextBytes, kDemoSeed);
   writeWholeFile(textPath, text, "text");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <cstdlib>
 #include <iostream>
 #include <ostream>
@@ -12,7 +13,9 @@
 
 #include "commands.h"
 #include "generation.h"
+#include "midi_voicing.h"
 #include "model_file.h"
+#include "music_sidecar.h"
 #include "piano_roll.h"
 #include "submatrices.h"
 #include "output_paths.h"
@@ -44,15 +47,32 @@ std::vector<int> primeItems(const std::string& prime, bool text) {
   return items;
 }
 
+// The tempo, key and program of the piece: the options, else the training data's (the sidecar).
+MidiStyle midiStyle(const GenerateOptions& options, int id) {
+  // A MIDI file holds tempi from about 3.6 beats per minute (2^24 - 1 microseconds a beat) up.
+  if (options.tempo != 0 && !(options.tempo >= 4 && options.tempo <= 1000))
+    throw UsageError("--tempo: " + std::to_string(options.tempo) + " is not a tempo of 4 ... 1000 beats per minute");
+  MidiStyle style = learnedStyle(readMusicSidecar(options.model), id);
+  if (!options.key.empty()) {
+    if (!parseKeyName(options.key, &style.sharps, &style.minor))
+      throw UsageError("--key: '" + options.key + "' is not a key (C, G, F#, Bb, ... for major; a, e, c#, bb, ... for minor)");
+    style.setKey = true;
+  }
+  if (options.tempo > 0) style.tempo = options.tempo;
+  return style;
+}
+
 }  // namespace
 
 void runGenerate(const GenerateOptions& options, std::ostream& out) {
-  if (options.count <= 0) throw UsageError("-n: the count must be at least 1");
+  if (options.sentences < 0) throw UsageError("--sentences: the count must be at least 1");
+  if (options.sentences == 0 && options.count <= 0) throw UsageError("-n: the count must be at least 1 (or give --sentences)");
   if ((options.submatrix >= 0) + !options.meter.empty() + (options.language >= 0) > 1)
     throw UsageError("--submatrix, --meter and --language exclude each other");
   std::vector<NamedFile> outputs;
   if (options.output != "-") outputs.push_back({"-o", options.output});
   if (!options.svg.empty()) outputs.push_back({"--svg", options.svg});
+  if (!options.png.empty()) outputs.push_back({"--png", options.png});
   requireDistinctOutputs({{"MODEL", options.model}}, outputs);
   Model model = Model::load(options.model);
   ZetMatrixMedium* m = model.matrix();
@@ -61,35 +81,43 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
   const int wordsOver = textSubmatrixBelow(m, id);  // a word level writes text too
 
   if (generatesText(m, id)) {
-    if (!options.svg.empty()) throw UsageError("--svg: a piano roll needs a MIDI submatrix, submatrix " + std::to_string(id) + " holds text");
-    const std::vector<int> prime = primeItems(options.prime, true);
+    if (!options.svg.empty() || !options.png.empty())
+      throw UsageError(std::string(options.svg.empty() ? "--png" : "--svg") +
+                       ": a piano roll needs a MIDI submatrix, submatrix " + std::to_string(id) + " holds text");
+    const TextRequest request{options.sentences > 0 ? 0 : options.count, options.sentences, options.seed,
+                              primeItems(options.prime, true)};
     if (options.output == "-") {
-      const std::string text = generateTextBytes(m, id, options.count, options.seed, prime);
-      std::cout << text;
+      // Standard output takes the text as it is composed: a pipe reader starts at once.
+      composeText(m, id, request, [](const std::string& piece) { std::cout << piece; });
       std::cout.flush();
       return;
     }
-    const long long bytes = generateTextFile(m, id, options.count, options.seed, options.output, prime);
+    const long long bytes = generateTextFile(m, id, request, options.output);
     out << "wrote " << bytes << " bytes of text from submatrix " << id;
-    if (wordsOver >= 0) out << " (" << options.count << " words drawn from the word level of submatrix " << wordsOver << ")";
+    if (options.sentences > 0) out << " (" << options.sentences << " sentences)";
+    if (wordsOver >= 0) out << " (words drawn from the word level of submatrix " << wordsOver << ")";
     out << " to " << options.output << "\n";
     return;
   }
   if (!isMidiSubmatrix(info))
     throw ToolError(options.model + ": submatrix " + std::to_string(id) + " holds " + submatrixKind(info) +
                     ", which the tool does not write");
+  if (options.sentences > 0) throw UsageError("--sentences: submatrix " + std::to_string(id) + " holds music, not text");
   if (options.output == "-") throw UsageError("-o -: MIDI cannot go to standard output; name a file");
-  const GeneratedMidi written =
-      generateMidiFile(m, id, options.count, options.seed, options.output, primeItems(options.prime, false));
+  const GeneratedMidi written = generateMidiFile(m, id, options.count, options.seed, options.output,
+                                                primeItems(options.prime, false), midiStyle(options, id));
   out << "wrote " << written.notes << " notes (" << options.count << " items drawn) from submatrix " << id << " ("
       << info->getMidiTimeSignatureNom() << '/' << info->getMidiTimeSignatureDenom() << ") to " << options.output
       << "\n";
   if (written.reachedLatestTime)
     out << "  the piece reached the latest time a MIDI file holds (2^30 quanta); the items drawn after it were left "
            "out\n";
-  if (!options.svg.empty()) {
-    const int notes = writePianoRoll(options.output, options.svg);
-    out << "drew " << notes << " notes into " << options.svg << "\n";
+  if (!options.svg.empty() || !options.png.empty()) {
+    const std::string meter =
+        std::to_string(info->getMidiTimeSignatureNom()) + "/" + std::to_string(info->getMidiTimeSignatureDenom());
+    const int notes = writePianoRoll(options.output, {options.svg, options.png}, {options.model, id, meter, options.seed});
+    out << "drew " << notes << " notes into " << options.svg << (options.svg.empty() || options.png.empty() ? "" : " and ")
+        << options.png << "\n";
   }
 }
 

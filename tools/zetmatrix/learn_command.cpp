@@ -2,6 +2,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
+#include <map>
 #include <ostream>
 
 #include <zetmatrix/zetmatrix.h>
@@ -13,6 +15,7 @@
 #include "learn_report.h"
 #include "model_file.h"
 #include "model_report.h"
+#include "music_sidecar.h"
 #include "progress_bar.h"
 #include "submatrices.h"
 #include "text_corpus.h"
@@ -86,6 +89,7 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   const char* unit = itemUnit(files);
 
   LearnReport report;
+  std::map<int, MusicTally> music;  // how the music learned into each submatrix was played
   {
     ProgressBar bar(!options.quiet, static_cast<int>(files.size()), totalBytes, unit);
     CorpusLearner learner(model, options.maxLength);
@@ -107,12 +111,28 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
       }
     }
     bar.finish();
+    music = learner.music().musicOfSubmatrices();
   }
   if (report.count(LearnStatus::kRefused) == static_cast<int>(files.size())) {
     if (options.json) out << report.json().dump(2) << "\n";
     throw ToolError(options.model + ": nothing learned, every file was refused");
   }
   model.save(options.model);
+  // The tempo, key and program of the music beside the model (the model file has no place for
+  // them). A new model starts a new sidecar: one left by an earlier model of that name is replaced.
+  if (!music.empty()) {
+    std::map<int, SubmatrixMusic> earlier;
+    if (existing) {
+      try {
+        earlier = readMusicSidecar(options.model);
+      } catch (const ToolError& e) {
+        std::cerr << "warning: " << e.what() << "; written anew\n";
+      }
+    }
+    writeMusicSidecar(options.model, earlier, music);
+  } else if (!existing) {
+    std::filesystem::remove(musicSidecarPath(options.model), error);
+  }
 
   ZetMatrixMedium* m = model.matrix();
   const ModelCounts counts = modelCounts(m);

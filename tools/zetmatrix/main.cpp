@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "global_parameters.h"
 #include "model_file.h"
+#include "temporary_file.h"
 #include "model_report.h"
 #include "tool_error.h"
 
@@ -32,6 +33,7 @@ std::string parameterList() {
 
 int main(int argc, char** argv) {
   silenceLibrary();
+  removeIntermediatesOfEndedProcesses();
   CLI::App app{"zetmatrix: learns sequences (MIDI, kern, text) into a model of counters and generates new ones"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "zetmatrix 0.1.0");
@@ -60,7 +62,11 @@ int main(int argc, char** argv) {
   GenerateOptions generate;
   CLI::App* generateCommand = app.add_subcommand("generate", "generate MIDI or text from a model");
   generateCommand->add_option("MODEL", generate.model, "the model file")->required();
-  generateCommand->add_option("-n,--count", generate.count, "notes or bytes to generate")->required();
+  auto* count = generateCommand->add_option("-n,--count", generate.count,
+                                            "items to draw (MIDI), bytes to write (text) or words (--words)");
+  auto* sentences = generateCommand->add_option("--sentences", generate.sentences,
+                                                "text: write this many whole sentences instead of -n bytes");
+  count->excludes(sentences);
   generateCommand->add_option("-o,--output", generate.output, "the output file (- for text to standard output)")->required();
   generateCommand->add_option("--seed", generate.seed, "the seed of the successor draws")->capture_default_str();
   auto* submatrix = generateCommand->add_option("--submatrix", generate.submatrix, "the submatrix ID");
@@ -72,10 +78,16 @@ int main(int argc, char** argv) {
                             "draw words from the word level of the text submatrix and write them with a space after "
                             "each; -n counts words");
   generateCommand->add_option("--svg", generate.svg, "also draw the generated MIDI as a piano roll (SVG)");
+  generateCommand->add_option("--png", generate.png, "also draw the piano roll as a PNG picture");
   generateCommand->add_option("--prime", generate.prime,
                               "go on from these items: text for a text submatrix (\"Tom said\"), for MIDI whole items "
                               "as integers (pitch,start,duration,...: \"60,0,768,62,768,768\"); a text goes on after "
                               "them; items the submatrix never learned leave it at its neutral start");
+  generateCommand->add_option("--tempo", generate.tempo,
+                              "MIDI: the tempo in beats per minute (else the training data's, else 120)");
+  generateCommand->add_option("--key", generate.key,
+                              "MIDI: the key signature, upper case major and lower case minor: C, G, Bb, e, f# "
+                              "(else the training data's, else C)");
 
   InfoOptions info;
   CLI::App* infoCommand = app.add_subcommand("info", "show a model's level, settings and submatrices");

@@ -21,6 +21,7 @@
 #include "commands.h"
 #include "level_dispatch.h"
 #include "model_file.h"
+#include "music_sidecar.h"
 #include "submatrices.h"
 #include "output_paths.h"
 #include "tool_error.h"
@@ -358,6 +359,8 @@ void runPrune(const PruneOptions& options, std::ostream& out) {
   silenceLibrary();
   matrix->setCurrentMatrixID(0);
   model.save(options.output);
+  // Pruning keeps every submatrix where it is: how its music was played goes with it.
+  copyMusicSidecar(options.model, options.output);
   out << "pruned " << options.model << " into " << options.output << ": " << before << " elements before, "
       << elementsOf(matrix) << " after\n"
       << describeGeneration(options, pruned);

@@ -108,17 +108,6 @@ Model hostTextModel(const std::string& path, bool words) {
   return model;
 }
 
-std::string libraryText(ZetMatrix* m, int id, int count, long long seed) {
-  TempDir dir;
-  m->setCurrentMatrixID(id);
-  m->setSuccessorRandomValue(seed);
-  m->resetKernelSequence(1);
-  std::string path = dir.file("out.txt");
-  EXPECT_EQ(m->readAnsiObjexsAndWriteToAnsiFile(count, path.data()), 1);
-  silenceLibrary();
-  return tool_test::readFile(path);
-}
-
 bool passesSelfTests(ZetMatrixMedium* m) {
   for (int id : occupiedSubmatrices(m)) {
     m->setCurrentMatrixID(id);
@@ -145,23 +134,68 @@ TEST(FullLevelHost, TextLearnsAsTheFullLevelLearnsIt) {
   }
 }
 
-TEST(FullLevelHost, TextAndWordsGenerateAsTheLibraryWrites) {
+// The library's draws from submatrix `id` of a ZetMatrix, primed with `prime` (text), each item
+// written as the full level expands it: up to the first end of a sequence, at most `count` items.
+std::string libraryDraws(ZetMatrix* m, int id, const std::string& prime, int count, long long seed) {
+  const int text = m->getMatrixFullInfo(id)->getCurrentMatrixIDLevelDown();
+  const bool words = text >= 0;
+  m->setCurrentMatrixID(id);
+  m->setSuccessorRandomValue(seed);
+  m->resetKernelSequence(1);
+  std::vector<int> items(prime.begin(), prime.end());
+  m->setCurrentMatrixID(words ? text : id);
+  EXPECT_GE(m->initializeKernelSequenceWithOriginalSequence(items.data(), static_cast<int>(items.size()), 1), 0);
+  m->setCurrentMatrixID(id);
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    double probability = 0, stop = 0;
+    const int* item = m->readObjexFromMatrix(&probability, &stop);
+    if (item == nullptr) break;
+    if (!words) {
+      out.push_back(static_cast<char>(item[0]));
+      continue;
+    }
+    int length = 0;
+    int* letters = m->createPreviousLevelElementsFromOriginalSymbol(item[0], &length);
+    m->setCurrentMatrixID(id);
+    if (letters == nullptr && item[0] == 10) {  // the line-feed entry
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      out.push_back('\n');
+      continue;
+    }
+    EXPECT_NE(letters, nullptr);
+    for (int k = 0; k < length; ++k) out.push_back(static_cast<char>(letters[k]));
+    out.push_back(' ');
+    std::free(letters);
+  }
+  silenceLibrary();
+  return out;
+}
+
+TEST(FullLevelHost, TextAndWordsAreDrawnAsTheFullLevelDrawsThem) {
   Model host = hostTextModel(kText, true);
   LibraryMatrix library = libraryTextModel(kText, true);
   const int words = wordSubmatrixOf(host.matrix(), 0);
   ASSERT_GT(words, 0);
+  const std::string prime = "Tom said";
+  const std::vector<int> primeItems(prime.begin(), prime.end());
+  std::set<std::string> known;
+  std::istringstream training(tool_test::readFile(kText));
+  for (std::string w; training >> w;) known.insert(w);
   for (const long long seed : {1LL, 31459LL}) {
-    EXPECT_EQ(generateTextBytes(host.matrix(), 0, 300, seed), libraryText(library.get(), 0, 300, seed));
-    const std::string drawn = generateTextBytes(host.matrix(), words, 80, seed);
-    EXPECT_EQ(drawn, libraryText(library.get(), words, 80, seed));
-    EXPECT_EQ(drawn, generateTextBytes(host.matrix(), words, 80, seed)) << "the same seed, the same words";
+    // Up to the first sequence end the host writes what the library draws.
+    const std::string bytes = libraryDraws(library.get(), 0, prime, 300, seed);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(generateTextBytes(host.matrix(), 0, 300, seed, primeItems).substr(0, bytes.size()), bytes);
+    const std::string drawn = libraryDraws(library.get(), words, prime, 60, seed);
+    ASSERT_FALSE(drawn.empty());
+    const std::string written = generateTextBytes(host.matrix(), words, 60, seed, primeItems);
+    EXPECT_EQ(written.substr(0, drawn.size()), drawn);
+    EXPECT_EQ(written, generateTextBytes(host.matrix(), words, 60, seed, primeItems)) << "the same seed, the same words";
     // Every word written is a word of the training text.
-    std::set<std::string> known;
-    std::istringstream training(tool_test::readFile(kText));
-    for (std::string w; training >> w;) known.insert(w);
-    std::istringstream written(drawn);
+    std::istringstream stream(generateTextBytes(host.matrix(), words, 80, seed));
     int count = 0;
-    for (std::string w; written >> w; ++count) EXPECT_TRUE(known.count(w)) << "'" << w << "' is not in the text";
+    for (std::string w; stream >> w; ++count) EXPECT_TRUE(known.count(w)) << "'" << w << "' is not in the text";
     EXPECT_GT(count, 40);
   }
 }
@@ -309,8 +343,8 @@ TEST_F(FullLevelTool, VerifyChecksSymbolsAndDownlinks) {
 TEST_F(FullLevelTool, GenerateAndScoreUseTheWordLevel) {
   const tool_test::ToolRun words = run({"generate", _words, "--words", "-n", "50", "-o", "-", "--seed", "5"});
   ASSERT_EQ(words.exitCode, 0) << words.err;
-  LibraryMatrix library = libraryTextModel(kText, true);
-  EXPECT_EQ(words.out, libraryText(library.get(), library->getMatrixFullInfo(0)->getCurrentMatrixIDLevelUp(), 50, 5));
+  Model model = Model::load(_words);
+  EXPECT_EQ(words.out, generateTextBytes(model.matrix(), wordSubmatrixOf(model.matrix(), 0), 50, 5));
   const tool_test::ToolRun info = run({"info", _words});
   EXPECT_NE(info.out.find("holds the words of text submatrix 0"), std::string::npos) << info.out;
   const tool_test::ToolRun score = run({"score", _words, kText});

@@ -1,5 +1,6 @@
 #include "python_model.h"
 
+#include <filesystem>
 #include <fstream>
 
 #include "corpus_learning.h"
@@ -77,7 +78,9 @@ PythonModel::PythonModel(zet_tool::Model model, std::string source) : _source(st
 
 std::unique_ptr<PythonModel> PythonModel::load(const std::string& path) {
   std::lock_guard library(libraryLock());
-  return std::unique_ptr<PythonModel>(new PythonModel(zet_tool::Model::load(path), path));
+  std::unique_ptr<PythonModel> model(new PythonModel(zet_tool::Model::load(path), path));
+  model->_music = zet_tool::readMusicSidecar(path);
+  return model;
 }
 
 zet_tool::Model& PythonModel::open() {
@@ -96,6 +99,14 @@ LearnSummary PythonModel::learn(const std::vector<std::string>& paths, const std
   LearnSummary summary;
   summary.unit = zet_tool::itemUnit(files);
   zet_tool::CorpusLearner learner(open(), _maxLength);
+  // The music learned now replaces what its submatrices held of it (as the tool's learn does).
+  struct KeepMusic {
+    zet_tool::CorpusLearner& learner;
+    std::map<int, zet_tool::SubmatrixMusic>& music;
+    ~KeepMusic() {
+      for (const auto& [id, tally] : learner.music().musicOfSubmatrices()) music[id] = zet_tool::mostFrequent(tally);
+    }
+  } keepMusic{learner, _music};
   for (const zet_tool::CorpusFile& f : files) {
     zet_tool::LearnOutcome outcome;
     try {
@@ -175,7 +186,7 @@ int PythonModel::generateMidi(const std::string& path, int count, long long seed
   if (!zet_tool::isMidiSubmatrix(info))
     throw UsageError("submatrix " + std::to_string(id) + " holds " + zet_tool::submatrixKind(info) +
                      ", not music; generate_midi needs a MIDI submatrix");
-  zet_tool::generateMidiFile(m, id, count, seed, path);
+  zet_tool::generateMidiFile(m, id, count, seed, path, {}, zet_tool::learnedStyle(_music, id));
   return id;
 }
 
@@ -257,6 +268,12 @@ void PythonModel::save(const std::string& path) {
   zet_tool::Model& model = open();
   std::lock_guard library(libraryLock());
   model.save(path);
+  if (!_music.empty()) {
+    zet_tool::writeMusicSidecar(path, _music, {});
+  } else {
+    std::error_code ignored;  // a sidecar of an earlier model of that name does not describe this one
+    std::filesystem::remove(zet_tool::musicSidecarPath(path), ignored);
+  }
 }
 
 void PythonModel::merge(PythonModel& other) {

@@ -4,6 +4,7 @@
 // scores, loads, saves or merges.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "global_parameters.h"
 #include "learn_report.h"
 #include "model_file.h"
+#include "music_sidecar.h"
 
 namespace zet_python {
 
@@ -89,6 +91,9 @@ class PythonModel {
 
   std::mutex _lock;
   std::optional<zet_tool::Model> _model;
+  // How the music learned into each submatrix was played (the model file has no place for it):
+  // read from a loaded model's sidecar, tallied by learning, written beside the model on save.
+  std::map<int, zet_tool::SubmatrixMusic> _music;
   std::string _defaultKind = "auto";
   int _maxLength = 0;
   std::string _source;  // the file it came from, or "(new model)"
