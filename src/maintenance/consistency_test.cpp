@@ -4,11 +4,21 @@
 // depth; the candidate for index x under a parent is the slot (base of the parent's child field +
 // x), accepted when it is occupied, inside the used block and owned by that parent. An element the
 // sibling links reach but the recorded bounds do not (or one hanging from another parent) is
-// therefore missed, and the counters tell. Whatever the recorded bounds say, a field is tried only
-// at the slots of the used block, so one field costs at most the block's length.
+// therefore missed, and the counters tell.
+//
+// Cost: the walk is first counted in block order (accepted_slots.h), which reads the block front to
+// back; only where the order of its messages could matter (a message, an error that stops it, the
+// library asked for a determination degree) does it walk in tree order, taking a parent's
+// candidates from the slots grouped by their parent link (child_lists.h) instead of trying every
+// index between the bounds. Either way it accepts the same slots; the determination degrees come
+// from a memo (determination_memo.h).
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <vector>
 
+#include "maintenance/accepted_slots.h"
+#include "maintenance/child_lists.h"
 #include "maintenance/self_test.h"
 #include "zetmatrix/frame/debug.h"
 
@@ -19,9 +29,14 @@ namespace {
 struct Frame {
   int parent;
   long long fieldBegin;
-  long long x;     // the next index to try
-  long long last;  // the last index to try: the recorded maximum, cut at the end of the used block
+  long long x;     // the first index to accept: the recorded minimum, cut at the root's slot
+  long long last;  // the last index to accept: the recorded maximum, cut at the end of the used block
   int depth;       // depth of the children (1 for the root's)
+  std::span<const int> candidates;  // the slots whose parent link names parent, ascending
+  size_t next;                      // the next candidate to try
+  // The lookup of a child's phrase from the root reaches the child when the child is this field's
+  // member with its own index (DeterminationMemo::degree).
+  bool lookupReachesField;
 };
 
 bool otherSubmatrixHoldsData(const ZetMatrixBase& m) {
@@ -48,6 +63,110 @@ int countedElements(const ZetMatrixBase& m) {
   return sum;
 }
 
+// The walk counted in block order: every accepted slot once, nothing printed. False when the
+// order of the walk matters (the tally is then incomplete).
+bool countInBlockOrder(TestedMatrix t, Tally& tally, DeterminationMemo* rules) {
+  ZetMatrixBase& m = t.m;
+  const ZetMatrixBaseInfo* info = m.getMatrixInfo();
+  const int id = m.getCurrentMatrixID();
+  ZetMatrixBaseElement** data = m.getMatrixData();
+  const int top = static_cast<int>(std::min<long long>(m.getMaximalStack(), m.getMatrixBlockSize() - 1));
+  AcceptedSlots accepted(m, info->getCurrentDimension(), info->getMinimalIndices(), info->getMaximalIndices());
+  if (!accepted.rootStaysRoot()) return false;
+  for (int position = id + 1; position <= top; ++position) {
+    const ZetMatrixBaseElement* e = data[position];
+    if (e == nullptr) continue;
+    AcceptedSlots::Result r;
+    if (!accepted.resolve(position, &r)) return false;
+    if (!r.accepted) continue;
+    if (t.medium != nullptr && t.medium->getMediumElement(position)->_writeCountWithoutPredecessor > 0)
+      ++tally.startElements;
+    if (t.full != nullptr) {
+      const ZetMatrixElement* fe = t.full->getFullElement(position);
+      if (fe->_symbolID > 0) {
+        ++tally.symbols;
+        if (fe->_symbolDownLinkHandle < 0) return false;
+      }
+    }
+    if (e->_writeCount > 0 &&
+        countWritten(t, tally, position, nullptr, r.depth, rules, r.reached, false, nullptr) != Counted::kPassed)
+      return false;
+  }
+  return true;
+}
+
+// The walk in tree order, with its messages. False when it stopped with an error (the test fails
+// at once).
+bool walkInTreeOrder(TestedMatrix t, Tally& tally, DeterminationMemo* rules, bool trim, bool* passed) {
+  ZetMatrixBase& m = t.m;
+  const ZetMatrixBaseInfo* info = m.getMatrixInfo();
+  const int id = m.getCurrentMatrixID();
+  const int dimension = info->getCurrentDimension();
+  const int* low = info->getMinimalIndices();
+  const int* high = info->getMaximalIndices();
+  ZetMatrixBaseElement** data = m.getMatrixData();
+  const int stack = m.getMaximalStack();
+  const int blockSize = m.getMatrixBlockSize();
+  const long long top = std::min<long long>(stack, blockSize - 1);
+  // Every candidate of the walk lies in id ... top and names its parent, which lies there too.
+  const ChildLists children(m, id, static_cast<int>(std::max<long long>(top, id - 1)));
+  std::vector<int> phrase(static_cast<size_t>(dimension) + 1);
+  std::vector<Frame> frames;
+  frames.reserve(static_cast<size_t>(dimension) + 1);
+  auto enter = [&](int parent, int depth, bool reached) -> bool {
+    const long long first = static_cast<long long>(parent) + data[parent]->_offsetToElementInNextDimension;
+    if (first < 0 || first >= blockSize || data[first] == nullptr) return true;  // the bounds walk finds nothing
+    if (depth > dimension) {
+      dbPrintf(0, "Error in performMatrixConsistencyTest: iDim > dimension\n");
+      return false;
+    }
+    const long long fieldBegin = first - data[first]->_indexInDimension;
+    const int firstOffset = data[first]->_offsetToElementInPrevDimension;
+    frames.push_back({parent, fieldBegin, std::max<long long>(low[depth - 1], id - fieldBegin),
+                      std::min<long long>(high[depth - 1], top - fieldBegin), depth, children.of(parent), 0,
+                      reached && firstOffset != 0 && first + firstOffset == parent});
+    return true;
+  };
+  if (!enter(id, 1, true)) return false;
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    if (f.next == f.candidates.size()) {
+      frames.pop_back();
+      continue;
+    }
+    const int position = f.candidates[f.next++];
+    const long long x = position - f.fieldBegin;
+    if (x < f.x || x > f.last) continue;
+    const int depth = f.depth;
+    const ZetMatrixBaseElement* e = data[position];
+    phrase[depth - 1] = e->_indexInDimension;
+    // A slot met again (the root, or a slot that names itself) has another phrase than its links.
+    const bool reached = f.lookupReachesField && position != id && e->_offsetToElementInPrevDimension != 0 &&
+                         x == e->_indexInDimension;
+    if (trim) tally.highestSlot = std::max(tally.highestSlot, position);
+    if (t.medium != nullptr && t.medium->getMediumElement(position)->_writeCountWithoutPredecessor > 0)
+      ++tally.startElements;
+    if (t.full != nullptr) {
+      const ZetMatrixElement* fe = t.full->getFullElement(position);
+      if (fe->_symbolID > 0) {
+        ++tally.symbols;
+        if (fe->_symbolDownLinkHandle < 0) {
+          dbPrintf(0, "error performMatrixConsistencyTest: symbol %d with illegal handle %d found!\n", fe->_symbolID,
+                   fe->_symbolDownLinkHandle);
+          *passed = false;
+        }
+      }
+    }
+    if (e->_writeCount > 0 &&
+        countWritten(t, tally, position, phrase.data(), depth, rules, reached, trim,
+                     "error matrixConsistency-Test: point without rule unexpected for phraseMatrix:\n") !=
+            Counted::kPassed)
+      *passed = false;
+    if (e->_offsetToElementInNextDimension != 0 && !enter(position, depth + 1, reached)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int consistencyTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndElements, int trim) {
@@ -70,63 +189,15 @@ int consistencyTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEnd
   }
   bool passed = true;
   const int dimension = info->getCurrentDimension();
-  const int* low = info->getMinimalIndices();
-  const int* high = info->getMaximalIndices();
   Tally tally(dimension, info->getMaximalMatrixIndex());
-  ZetMatrixBaseElement** data = m.getMatrixData();
-  const int stack = m.getMaximalStack();
-  const int blockSize = m.getMatrixBlockSize();
-  const bool rules = t.medium != nullptr;
-  std::vector<int> phrase(static_cast<size_t>(dimension) + 1);
-  std::vector<Frame> frames;
-  frames.reserve(static_cast<size_t>(dimension) + 1);
-  auto enter = [&](int parent, int depth) -> bool {
-    const long long first = static_cast<long long>(parent) + data[parent]->_offsetToElementInNextDimension;
-    if (first < 0 || first >= blockSize || data[first] == nullptr) return true;  // the bounds walk finds nothing
-    if (depth > dimension) {
-      dbPrintf(0, "Error in performMatrixConsistencyTest: iDim > dimension\n");
-      return false;
-    }
-    const long long fieldBegin = first - data[first]->_indexInDimension;
-    const long long top = std::min<long long>(stack, blockSize - 1);
-    frames.push_back({parent, fieldBegin, std::max<long long>(low[depth - 1], id - fieldBegin),
-                      std::min<long long>(high[depth - 1], top - fieldBegin), depth});
-    return true;
-  };
-  if (!enter(id, 1)) return 0;
-  while (!frames.empty()) {
-    Frame& f = frames.back();
-    if (f.x > f.last) {
-      frames.pop_back();
-      continue;
-    }
-    const long long x = f.x++;
-    const long long q = f.fieldBegin + x;
-    if (q < id || q > stack || q >= blockSize || data[q] == nullptr ||
-        q + data[q]->_offsetToElementInPrevDimension != f.parent)
-      continue;
-    const int position = static_cast<int>(q);
-    const int depth = f.depth;
-    const ZetMatrixBaseElement* e = data[position];
-    phrase[depth - 1] = e->_indexInDimension;
-    if (trim) tally.highestSlot = std::max(tally.highestSlot, position);
-    if (t.medium != nullptr && t.medium->getMediumElement(position)->_writeCountWithoutPredecessor > 0)
-      ++tally.startElements;
-    if (t.full != nullptr) {
-      const ZetMatrixElement* fe = t.full->getFullElement(position);
-      if (fe->_symbolID > 0) {
-        ++tally.symbols;
-        if (fe->_symbolDownLinkHandle < 0) {
-          dbPrintf(0, "error performMatrixConsistencyTest: symbol %d with illegal handle %d found!\n", fe->_symbolID,
-                   fe->_symbolDownLinkHandle);
-          passed = false;
-        }
-      }
-    }
-    if (e->_writeCount > 0)
-      passed &= countWritten(t, tally, position, phrase.data(), depth, rules, trim != 0,
-                             "error matrixConsistency-Test: point without rule unexpected for phraseMatrix:\n");
-    if (e->_offsetToElementInNextDimension != 0 && !enter(position, depth + 1)) return 0;
+  std::optional<DeterminationMemo> determination;
+  if (t.medium != nullptr) determination.emplace(*t.medium);
+  DeterminationMemo* rules = determination ? &*determination : nullptr;
+  // Counted in block order when nothing needs the tree order (trim reads every phrase, which the
+  // walk in tree order has at hand).
+  if (trim || !countInBlockOrder(t, tally, rules)) {
+    tally = Tally(dimension, info->getMaximalMatrixIndex());
+    if (!walkInTreeOrder(t, tally, rules, trim != 0, &passed)) return 0;
   }
 
   if (trim) {

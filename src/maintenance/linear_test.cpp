@@ -4,9 +4,16 @@
 // stays inside the block and ends at the root within the current dimension, each sibling link is
 // answered by the neighbour's link back and joins members of the same field in ascending order,
 // and a first member is the one its parent's child link names.
+//
+// Cost: the walks come from a memo that looks at every slot once (root_walks.h); a slot whose walk
+// fails is walked again for the exact failure. With trim, a written element's phrase is read up
+// its parent chain (O(depth)) and its determination degree comes from a memo
+// (determination_memo.h).
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "maintenance/root_walks.h"
 #include "maintenance/self_test.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
@@ -84,15 +91,20 @@ bool fieldLinksHold(const ZetMatrixBase& m, int position) {
   return true;
 }
 
-// True when the element at handle lies in submatrix id.
-bool belongsTo(const ZetMatrixBase& m, int handle, int id, int dimension) {
+// True when the element at handle lies in submatrix id, at most dimension (of the submatrix it
+// must belong to) below its root. walks answers for the slots up to top within a longer limit.
+bool belongsTo(const ZetMatrixBase& m, RootWalks& walks, int top, int handle, int id, int dimension) {
   if (!validSlot(m, handle) || handle < m.getMaxNumberOfMatrices()) return false;
-  const Walk w = walkToRoot(m, handle, dimension, nullptr);  // dimension: of the submatrix it must belong to
+  if (handle <= top) {
+    const RootWalks::Result r = walks.of(handle);
+    if (r.clean) return r.ownRoot && r.depth <= dimension;
+  }
+  const Walk w = walkToRoot(m, handle, dimension, nullptr);
   return w.end == WalkEnd::kRoot && w.root == id;
 }
 
 // The full level's checks of a symbol carried by the element at position.
-bool symbolHolds(ZetMatrix& full, int position, int symbol) {
+bool symbolHolds(ZetMatrix& full, RootWalks& walks, int top, int position, int symbol) {
   const int id = full.getCurrentMatrixID();
   const int up = full.getMatrixFullInfo()->getCurrentMatrixIDLevelUp();
   if (up < 0 || up >= full.getMaxNumberOfMatrices()) {
@@ -107,7 +119,7 @@ bool symbolHolds(ZetMatrix& full, int position, int symbol) {
              symbol, down);
     return false;
   }
-  if (!belongsTo(full, down, id, full.getMatrixInfo()->getCurrentDimension())) {
+  if (!belongsTo(full, walks, top, down, id, full.getMatrixInfo()->getCurrentDimension())) {
     dbPrintf(0,
              "error performMatrixLinearTest for matrixID %d: symbol %d found, but downHandle %d does not belong to a "
              "valid entry in basic level matrixID %d!\n",
@@ -181,6 +193,10 @@ int linearTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndEleme
   const int deepest = deepestDimension(m);
   std::vector<int> phrase(static_cast<size_t>(deepest) + 1);
 
+  RootWalks walks(m, deepest);
+  std::optional<DeterminationMemo> determination;
+  if (trim && t.medium != nullptr) determination.emplace(*t.medium);
+
   char caption[80];
   std::snprintf(caption, sizeof caption, "performMatrixLinearTest for matrixID %d with %d items...", id, top - roots + 1);
   setProgressCaption(caption);
@@ -189,17 +205,24 @@ int linearTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndEleme
     const ZetMatrixBaseElement* e = data[p];
     if (e == nullptr) continue;
     tally.highestSlot = p;
-    const Walk walk = walkToRoot(m, p, deepest, phrase.data());
-    switch (walk.end) {
-      case WalkEnd::kLeftRange: dbPrintf(0, texts.leftRange, id, walk.badSlot); passed = false; continue;
-      case WalkEnd::kRightRange:
-      case WalkEnd::kEmptySlot: dbPrintf(0, texts.rightRange, id, walk.badSlot); passed = false; continue;
-      case WalkEnd::kTooDeep: dbPrintf(0, texts.tooDeep, id, walk.depth + 1, deepest); passed = false; continue;
-      case WalkEnd::kRoot: break;
+    const RootWalks::Result r = walks.of(p);
+    if (r.clean && !r.ownRoot) continue;
+    int depth = r.depth;
+    if (!r.clean) {
+      // Walked again for the way it fails.
+      const Walk walk = walkToRoot(m, p, deepest, nullptr);
+      switch (walk.end) {
+        case WalkEnd::kLeftRange: dbPrintf(0, texts.leftRange, id, walk.badSlot); passed = false; continue;
+        case WalkEnd::kRightRange:
+        case WalkEnd::kEmptySlot: dbPrintf(0, texts.rightRange, id, walk.badSlot); passed = false; continue;
+        case WalkEnd::kTooDeep: dbPrintf(0, texts.tooDeep, id, walk.depth + 1, deepest); passed = false; continue;
+        case WalkEnd::kRoot: break;
+      }
+      if (walk.root != id) continue;
+      depth = walk.depth;
     }
-    if (walk.root != id) continue;
-    if (walk.depth > dimension) {
-      dbPrintf(0, texts.tooDeep, id, walk.depth, dimension);
+    if (depth > dimension) {
+      dbPrintf(0, texts.tooDeep, id, depth, dimension);
       passed = false;
       continue;
     }
@@ -211,13 +234,17 @@ int linearTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndEleme
       const ZetMatrixElement* fe = t.full->getFullElement(p);
       if (fe->_symbolID > 0) {
         ++tally.symbols;
-        passed &= symbolHolds(*t.full, p, fe->_symbolID);
+        passed &= symbolHolds(*t.full, walks, top, p, fe->_symbolID);
       }
       if (fe->_symbolDownLinkHandle != 0) passed &= downlinkHolds(*t.full, fe->_symbolDownLinkHandle);
     }
     if (e->_writeCount <= 0) continue;
     if (t.medium != nullptr && t.medium->getMediumElement(p)->_writeCountWithoutPredecessor > 0) ++tally.startElements;
-    passed &= countWritten(t, tally, p, phrase.data(), walk.depth, trim != 0, trim != 0, texts.nonRule);
+    // Only trim reads the phrase (index bounds, rules).
+    if (trim) walkToRoot(m, p, deepest, phrase.data());
+    const bool reached = determination && DeterminationMemo::lookupReaches(m, p, depth);
+    passed &= countWritten(t, tally, p, phrase.data(), depth, determination ? &*determination : nullptr, reached,
+                           trim != 0, texts.nonRule) == Counted::kPassed;
   }
   matrixProgressDisplay(top - roots + 1, top - roots + 1);
 

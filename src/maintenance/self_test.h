@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "maintenance/block_walk.h"
+#include "maintenance/determination_memo.h"
 
 namespace zet_maintenance {
 
@@ -44,11 +45,20 @@ int secondMemoryTest(ZetMatrixBase& m, int n, int** indexVectors, int* lengths, 
                      int* numberFound, int* skip);
 
 // ---- steps both tests share ----
+// What counting a written element found.
+enum class Counted {
+  kPassed,
+  kFailed,     // its message was printed
+  kUnordered,  // silent counting met a message or a question for the library: the tally is incomplete
+};
 // Counts one written element (phrase of depth items ending at position) into the tally: write
-// elements, write counts, end elements, the per-depth write elements, and with rules the
-// determination and rule statistics (a phrase matrix that holds a non-rule fails: false).
-bool countWritten(TestedMatrix t, Tally& tally, int position, const int* phrase, int depth, bool rules,
-                  bool trim, const char* nonRuleMessage);
+// elements, write counts, end elements, the per-depth write elements, and with rules (the memo of
+// determination degrees) the determination and rule statistics (a phrase matrix that holds a
+// non-rule fails). reached: the lookup of the phrase from the root is known to reach position
+// (DeterminationMemo::degree). A null nonRuleMessage counts silently (phrase may then be null
+// unless trim): what would print or ask the library gives kUnordered instead.
+Counted countWritten(TestedMatrix t, Tally& tally, int position, const int* phrase, int depth,
+                     DeterminationMemo* rules, bool reached, bool trim, const char* nonRuleMessage);
 // Shrinks the maximal stack to highestSlot and the block by the golden-ratio rule (stackMessage when
 // the stack would grow, blockMessage at level 1 when the block shrinks), installs the new index
 // bounds and current dimension. False when a check failed.

@@ -8,8 +8,8 @@
 
 namespace zet_maintenance {
 
-bool countWritten(TestedMatrix t, Tally& tally, int position, const int* phrase, int depth, bool rules, bool trim,
-                  const char* nonRuleMessage) {
+Counted countWritten(TestedMatrix t, Tally& tally, int position, const int* phrase, int depth,
+                     DeterminationMemo* rules, bool reached, bool trim, const char* nonRuleMessage) {
   const ZetMatrixBaseElement* e = t.m.getMatrixData()[position];
   ++tally.writeElements;
   tally.writeCounts += e->_writeCount;
@@ -21,11 +21,13 @@ bool countWritten(TestedMatrix t, Tally& tally, int position, const int* phrase,
     }
     tally.deepest = std::max(tally.deepest, depth);
   }
-  if (t.medium == nullptr) return true;
+  if (t.medium == nullptr) return Counted::kPassed;
   if (depth >= 1 && depth <= static_cast<int>(tally.writePerDepth.size())) ++tally.writePerDepth[depth - 1];
-  if (!rules) return true;
-  bool passed = true;
-  const int degree = t.medium->isDeterminedMatrixData(const_cast<int*>(phrase), depth);
+  if (rules == nullptr) return Counted::kPassed;
+  const bool silent = nonRuleMessage == nullptr;
+  const int degree = silent ? rules->answer(position, depth, reached)
+                            : rules->degree(position, const_cast<int*>(phrase), depth, reached);
+  if (degree < 0) return Counted::kUnordered;  // only the library knows, and it may print
   if (degree > 0) {
     ++tally.uniqueRules;
     if (depth <= static_cast<int>(tally.uniquePerDepth.size())) ++tally.uniquePerDepth[depth - 1];
@@ -35,11 +37,12 @@ bool countWritten(TestedMatrix t, Tally& tally, int position, const int* phrase,
     ++tally.rules;
     if (depth <= static_cast<int>(tally.rulesPerDepth.size())) ++tally.rulesPerDepth[depth - 1];
   } else if (t.medium->getIsPhraseMatrix() == 1) {
+    if (silent) return Counted::kUnordered;
     dbPrintf(0, nonRuleMessage, t.m.getCurrentMatrixID());
     printPhrase(0, phrase, depth);
-    passed = false;
+    return Counted::kFailed;
   }
-  return passed;
+  return Counted::kPassed;
 }
 
 bool trimMatrix(TestedMatrix t, const Tally& tally, const char* stackMessage, const char* blockMessage,
