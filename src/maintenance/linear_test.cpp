@@ -110,7 +110,10 @@ bool symbolHolds(ZetMatrix& full, RootWalks& walks, int top, int position, int s
   if (up < 0 || up >= full.getMaxNumberOfMatrices()) {
     dbPrintf(5, "warning performMatrixLinearTest for matrixID %d: symbol %d found but symbol level matrix does not exist\n",
              id, symbol);
-    return false;
+    // Text learned at the full level gives its words symbols before any symbol level is built:
+    // without a level-up link there is nothing to hold them against. A link that names no
+    // submatrix is damage.
+    return up == -1;
   }
   const int entry = full.getSymbolEntryPosition(up, symbol);
   const int down = entry >= 0 ? full.getFullElement(entry)->_symbolDownLinkHandle : -1;

@@ -120,8 +120,11 @@ void ZetMatrix::afterPhraseWrite(const int* processed, int itemCount, int start,
   if (_learningMarkers.empty() || start < 0 || items < 1 || start + items > static_cast<int>(_learningMarkers.size()))
     return;
   const int last = start + items - 1;
-  const bool wholeWord = (_learningMarkers[static_cast<size_t>(start)] & 1) != 0 &&
-                         (_learningMarkers[static_cast<size_t>(last)] & 2) != 0 &&
-                         (items == 1 || _nextMarkedItem[static_cast<size_t>(start)] >= last);
+  // One word: it starts at `start` and its last item is `last`. Inside a word only its first and
+  // last items carry a marker, so the word that starts at `start` ends at the next marked item
+  // (or at `start` itself for a word of one item); "a a" starts and ends a word but is two.
+  const int startMarker = _learningMarkers[static_cast<size_t>(start)];
+  const bool wholeWord = (startMarker & 1) != 0 && (_learningMarkers[static_cast<size_t>(last)] & 2) != 0 &&
+                         (items == 1 || ((startMarker & 2) == 0 && _nextMarkedItem[static_cast<size_t>(start)] == last));
   if (wholeWord) assignSymbol(position, 1);
 }

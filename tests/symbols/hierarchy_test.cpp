@@ -200,3 +200,39 @@ TEST(TextHierarchy, PrintsAGeneratedSymbolAsItsWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two words of one letter each side of a blank ("a a") start and end a word but are two words:
+// only single words get symbols, so that the symbol level learns an entry for every one of them
+// and the learned matrix passes its own self-tests.
+TEST(TextHierarchy, OnlySingleWordsGetSymbols) {
+  const std::string page = "I saw a a cat. S A B said a word to a a man. A a a b c d e f g.";
+  const std::vector<int> text(page.begin(), page.end());
+  FullPtr m = learnedTextMatrix(text, 12);
+  ZetMatrixBaseElement* const* data = m->getMatrixData();
+  int symbols = 0;
+  for (int p = m->getMaxNumberOfMatrices(); p < m->getMatrixBlockSize(); ++p) {
+    if (data[p] == nullptr || m->getFullElement(p)->_symbolID <= 0) continue;
+    ++symbols;
+    int length = 0;
+    int* phrase = m->getIndexVectorFromMatrixHandle(p, &length);
+    ASSERT_NE(phrase, nullptr);
+    for (int i = 0; i < length; ++i) EXPECT_GT(phrase[i], 32) << "a symbol spans a blank at " << p;
+    s_Free(phrase);
+  }
+  EXPECT_GT(symbols, 10);
+  std::vector<int> input = text;
+  {
+    CapturedOutput quiet(-1);
+    ASSERT_EQ(1, m->updateMatrixFromBasicLevel(input.data(), static_cast<int>(input.size())));
+  }
+  for (int id : {0, 1}) {
+    m->setCurrentMatrixID(id);
+    CapturedOutput quiet(-1);
+    EXPECT_EQ(1, m->performMatrixLinearTest(nullptr, nullptr, 0)) << "submatrix " << id;
+    EXPECT_EQ(1, m->performMatrixConsistencyTest(nullptr, nullptr, 0)) << "submatrix " << id;
+  }
+}
+
+}  // namespace

@@ -128,9 +128,7 @@ TEST(FullLevelHost, TextLearnsAsTheFullLevelLearnsIt) {
     EXPECT_GT(symbolsIn(expected), 200) << words;
     EXPECT_EQ(firstDifference(contentsOf(host.matrix()), expected), "") << "words " << words;
     EXPECT_EQ(wordSubmatrixOf(host.matrix(), 0) >= 0, words);
-    if (words) {
-      EXPECT_TRUE(passesSelfTests(host.matrix()));
-    }
+    EXPECT_TRUE(passesSelfTests(host.matrix())) << "words " << words;
   }
 }
 
