@@ -41,6 +41,8 @@ int ZetMatrixMedium::isDeterminedMatrixData(int* indexVector, int length) {
     if (handle < 0) continue;
     int p = handle;
     for (int level = 0; level < c; ++level) {
+      // A damaged parent link may lead out of the block: that ends the count as a missing element.
+      if (!isValidPosition(p)) return count / c;
       const ZetMatrixBaseElement* e = _matrixData[p];
       if (e == nullptr || getNumberOfItemsAndFirstLastElementsInSameDimension(p, &first, &last) != 1) return count / c;
       ++count;
