@@ -80,10 +80,20 @@ def main():
                 report = zetmatrix.distributed.learn(paths, os.path.join(work, "cluster.zmx"), client=client,
                                                      shards=2 * args.workers, max_length=args.max_length,
                                                      workdir=os.path.join(work, "shards"))
-                runs.append((time.perf_counter() - started, report.learn_seconds, report.merge_seconds))
-        total, learning, merging = (statistics.median(r[i] for r in runs) for i in range(3))
+                runs.append((time.perf_counter() - started, report.plan_seconds, report.learn_seconds,
+                             report.assembly_seconds, max(s.seconds for s in report.shards)))
+        total, planning, learning, assembly, longest = (statistics.median(r[i] for r in runs) for i in range(5))
         print(f"one process {single:8.3f} s wall   cluster of {args.workers} workers {total:8.3f} s wall "
-              f"(shards {learning:.3f} s, merge {merging:.3f} s)   speed-up {single / total:.2f}x")
+              f"(planning {planning:.3f} s, learning {learning:.3f} s, assembly {assembly:.3f} s; longest task "
+              f"{longest:.3f} s)   cluster / one process {total / single:.2f}")
+        # Planning and learning divide among the workers; the assembly is one worker's (it merges
+        # every task model once), so it grows with the corpus and not with the workers.
+        for workers in (8, 32):
+            share = args.workers / workers
+            estimate = 100 * (planning + learning) * share + 100 * assembly
+            print(f"estimate for a corpus 100 times larger on {workers} workers: {estimate:8.1f} s "
+                  f"(planning and learning {100 * (planning + learning) * share:.1f} s, assembly {100 * assembly:.1f} s; "
+                  f"one process about {100 * single:.0f} s)")
     return 0
 
 

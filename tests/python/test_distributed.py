@@ -1,11 +1,8 @@
-"""Distributed learning on a local Dask cluster: shards learned on worker processes and merged in a
-tree give the counters of learning the corpus in one process, also when a worker dies.
+"""Distributed learning on a local Dask cluster: a planning pass, tasks learned on worker processes
+and one assembly give the counters of learning the corpus in one process (tunes, kern and text),
+also when a worker dies.
 
-The corpus is tunes and text. Kern files are left out of the equality: a track of no single sound
-family (every kern track) joins the first submatrix of its meter and texture whatever its family,
-so where such tracks land depends on the files learned before them, and shards see fewer files.
-
-A run is bounded in time (the cluster's start-up, each shard) and leaves nothing behind: its shard
+A run is bounded in time (the cluster's start-up, each task) and leaves nothing behind: its shard
 folder goes when it ends, and what a run killed outright left goes with the next run."""
 import os
 import shutil
@@ -23,12 +20,13 @@ import zetmatrix
 import zetmatrix.distributed as zd
 from conftest import CORPUS, TOOL_DATA
 from test_model import by_settings
+from zetmatrix.distributed.planning import cut_into_tasks
 
 
 @pytest.fixture(scope="module")
 def corpus(tmp_path_factory):
     folder = tmp_path_factory.mktemp("corpus")
-    for part in ["midi-music", "text"]:
+    for part in ["midi-music", "kern", "text"]:
         shutil.copytree(CORPUS / part, folder / part)
     shutil.copy(TOOL_DATA / "not-midi.mid", folder / "midi-music" / "not-midi.mid")
     return folder
@@ -55,7 +53,7 @@ def test_four_shards_on_two_workers_have_the_counters_of_one_process(corpus, one
                       progress=lambda shard, done, total: finished.append((shard.index, done, total)))
     assert sorted(i for i, _, _ in finished) == [0, 1, 2, 3] and finished[-1][1:] == (4, 4)
     assert report.failed_shards == []
-    assert sorted(report.refused) == sorted(summary["refused"]) and len(summary["refused"]) == 1
+    assert sorted(report.refused) == sorted(summary["refused"]) and len(summary["refused"]) == 3
     assert sum(s.learned for s in report.shards) == summary["learned"]
     with zetmatrix.Model.load(tmp_path / "m.zmx") as merged:
         assert by_settings(merged) == expected
@@ -74,22 +72,64 @@ def test_a_worker_that_dies_is_retried_and_the_result_is_the_same(corpus, one_pr
         assert by_settings(merged) == one_process[0]
 
 
-def test_a_shard_of_bad_files_reports_them_and_the_others_go_on(corpus, client, tmp_path):
+def test_bad_files_are_reported_and_the_others_go_on(corpus, client, tmp_path):
     bad = tmp_path / "corpus" / "a-bad"
     bad.mkdir(parents=True)
     for name in ["x.mid", "y.mid"]:
         shutil.copy(TOOL_DATA / "not-midi.mid", bad / name)
     shutil.copytree(corpus / "midi-music", tmp_path / "corpus" / "b-music")
     report = zd.learn([tmp_path / "corpus"], tmp_path / "m.zmx", client=client, shards=4)
-    first = report.shards[0]
-    assert first.files == [str(bad / "x.mid"), str(bad / "y.mid")]
-    assert first.error == "nothing learned, every file was refused"
-    assert first.refused == [(str(bad / "x.mid"), "not a Standard MIDI file"), (str(bad / "y.mid"), "not a Standard MIDI file")]
-    assert [s.error for s in report.shards[1:]] == [None, None, None]
+    assert sorted(report.refused) == [(str(bad / "x.mid"), "not a Standard MIDI file"),
+                                      (str(bad / "y.mid"), "not a Standard MIDI file"),
+                                      (str(tmp_path / "corpus" / "b-music" / "not-midi.mid"), "not a Standard MIDI file")]
+    assert report.failed_shards == []
     with zetmatrix.Model() as music:
         music.learn(corpus / "midi-music")
         with zetmatrix.Model.load(tmp_path / "m.zmx") as merged:
             assert by_settings(merged) == by_settings(music)
+
+
+def test_text_pieces_cut_where_the_plan_allows_add_up_to_the_whole(tmp_path):
+    text = CORPUS / "text" / "de-grimm-maerchen-1.txt"
+    data = text.read_bytes()
+    with zetmatrix.Model() as whole, zetmatrix.Model() as pieces, zetmatrix.Model() as miscut:
+        [plan] = whole._plan([str(text)])
+        assert plan["kind"] == "text" and plan["items"] == len(data) and plan["refusal"] == ""
+        cuts = plan["cuts"]
+        assert len(cuts) >= 3 and all(data[c - 1:c] in (b".", b"!", b";") and data[c] <= 32 for c in cuts)
+        whole.learn(text)
+        bounds = [0] + cuts[:: max(1, len(cuts) // 3)][1:4] + [len(data)]
+        for begin, end in zip(bounds, bounds[1:]):
+            pieces._learn_text_piece(str(text), begin, end, plan["language"])
+        assert by_settings(pieces) == by_settings(whole)
+        # Cut inside a sentence, the pieces hold other phrases: the equality above can fail.
+        middle = cuts[0] + 20
+        assert middle not in cuts
+        miscut._learn_text_piece(str(text), 0, middle, plan["language"])
+        miscut._learn_text_piece(str(text), middle, len(data), plan["language"])
+        assert by_settings(miscut) != by_settings(whole)
+
+
+def test_tasks_follow_the_submatrices_and_carry_similar_work():
+    def plan(path, kind, items, keys, cuts=(), refusal=""):
+        return {"path": path, "kind": kind, "items": items, "keys": list(keys), "cuts": list(cuts),
+                "refusal": refusal, "language": 7 if kind == "text" else 0}
+
+    plans = [plan("a.mid", "midi", 100, ["m 4/4"]), plan("b.mid", "midi", 100, ["m 3/4"]),
+             plan("c.mid", "midi", 100, ["m 4/4", "m 3/4"]), plan("d.txt", "text", 3000, ["t 7"], range(100, 3000, 100)),
+             plan("e.mid", "midi", 0, [], refusal="not a Standard MIDI file")]
+    tasks = cut_into_tasks(plans, 3)
+    units = [u for t in tasks for u in t]
+    # Refused first, then by the rank of the first key: 4/4 (a, c), 3/4 (b), text.
+    assert [u.path for u in units][:4] == ["e.mid", "a.mid", "c.mid", "b.mid"]
+    pieces = [u for u in units if u.path == "d.txt"]
+    assert len(pieces) >= 2 and pieces[0].begin == 0 and pieces[-1].end == 3000
+    assert all(p.end == q.begin and p.end % 100 == 0 for p, q in zip(pieces, pieces[1:]))
+    assert all(p.language == 7 for p in pieces)
+    weights = [sum(u.weight for u in t) for t in tasks]
+    assert len(tasks) == 3 and max(weights) - min(weights) <= max(u.weight for u in units)
+    with pytest.raises(ValueError):
+        cut_into_tasks(plans, 0)
 
 
 def test_nothing_learned_anywhere_is_an_error(client, tmp_path):
@@ -116,7 +156,7 @@ def test_the_command_line_prints_a_line_per_shard(corpus, tmp_path):
     assert result.returncode == 0, result.stderr
     shard_lines = [line for line in result.stderr.splitlines() if line.startswith("shard ")]
     assert [line.split()[1] for line in shard_lines] == ["1/3", "2/3", "3/3"]
-    assert "refused" in result.stderr and "learned 9 files in 3 shards" in result.stdout
+    assert "refused" in result.stderr and "learned 13 files in 3 shards" in result.stdout
     assert (tmp_path / "m.zmx").exists()
 
     usage = subprocess.run(command[:-1] + ["0"], capture_output=True, text=True, timeout=300)
@@ -194,7 +234,7 @@ def test_a_shard_that_runs_too_long_ends_with_a_shard_timeout(corpus, client, tm
     with pytest.raises(zd.ShardTimeout) as caught:
         zd.learn([corpus], tmp_path / "m.zmx", client=client, shards=4, shard_timeout=0.001)
     assert str(caught.value) == ("nothing finished within 0.001 s (the shard timeout); still running or waiting: "
-                                 "shard 0, shard 1, shard 2, shard 3")
+                                 "plan 0, plan 1")
     assert isinstance(caught.value, zetmatrix.Error) and isinstance(caught.value, TimeoutError)
     assert os.listdir(tmp_path) == [], "the shard folder is removed"
 

@@ -241,6 +241,14 @@ std::vector<PiecePlace> placeInExistingSubmatrices(ZetMatrixMedium* matrix, cons
   return places;
 }
 
+std::string submatrixKeyOf(ZetMatrixMedium* matrix, const MusicPiece& piece) {
+  const auto [type, numerator, denominator, texture, style, family] =
+      keyOf(piece, static_cast<int>(matrix->getGlobalMusicStyle()));
+  return "music type " + std::to_string(type) + " meter " + std::to_string(numerator) + "/" +
+         std::to_string(denominator) + " texture " + std::to_string(texture) + " style " + std::to_string(style) +
+         " family " + std::to_string(family);
+}
+
 const char* statusName(LearnStatus status) {
   switch (status) {
     case LearnStatus::kLearned: return "learned";

@@ -59,6 +59,10 @@ struct PiecePlace {
 };
 std::vector<PiecePlace> placeInExistingSubmatrices(ZetMatrixMedium* matrix, const std::vector<MusicPiece>& pieces);
 
+// The submatrix key of a piece as text: equal for two pieces exactly when learning puts them into
+// the same submatrix (matrix type, meter, texture, the model's music style, sound family).
+std::string submatrixKeyOf(ZetMatrixMedium* matrix, const MusicPiece& piece);
+
 class MusicLearner {
  public:
   // Learns into `model` (which a restore may replace: take model.matrix() anew after each file).

@@ -40,31 +40,42 @@ long long textWriteCount(ZetMatrixMedium* matrix) {
 
 }  // namespace
 
-long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int maxPhraseLength) {
-  // The library creates a text submatrix from the global parameters when they fit a text matrix:
-  // for the file, they are the text profile with the chosen phrase length; the model's other
-  // global parameters (the music profile) come back afterwards.
-  const int matrixType = matrix->getGlobalMatrixType();
-  const int coordinates = matrix->getGlobalCoordinateDimension();
-  const int preprocessing = matrix->getGlobalPreProcessingType();
-  const int phraseLength = matrix->getGlobalMaxPhraseLengthForUpdateWithSequence();
-  const int usePhrases = matrix->getGlobalUsePhrasesForUpdateMatrixWithLongANSIText();
+TextProfileScope::TextProfileScope(ZetMatrixMedium* matrix, int maxPhraseLength)
+    : _matrix(matrix),
+      _matrixType(matrix->getGlobalMatrixType()),
+      _coordinates(matrix->getGlobalCoordinateDimension()),
+      _preprocessing(matrix->getGlobalPreProcessingType()),
+      _phraseLength(matrix->getGlobalMaxPhraseLengthForUpdateWithSequence()),
+      _usePhrases(matrix->getGlobalUsePhrasesForUpdateMatrixWithLongANSIText()) {
   const int language = matrix->getGlobalLanguage();
   matrix->setGlobalDefaultMatrixPropertiesForANSIText();
   matrix->setGlobalLanguage(language);
   matrix->setGlobalMaxPhraseLengthForUpdateWithSequence(maxPhraseLength);
+}
+
+TextProfileScope::~TextProfileScope() {
+  _matrix->setGlobalMatrixType(_matrixType);
+  _matrix->setGlobalCoordinateDimension(_coordinates);
+  _matrix->setGlobalPreProcessingType(_preprocessing);
+  _matrix->setGlobalMaxPhraseLengthForUpdateWithSequence(_phraseLength);
+  _matrix->setGlobalUsePhrasesForUpdateMatrixWithLongANSIText(_usePhrases);
+}
+
+long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int maxPhraseLength) {
+  // The library creates a text submatrix from the global parameters when they fit a text matrix:
+  // for the file, they are the text profile with the chosen phrase length.
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   int bytes = 0;
-  const long long textWritesBefore = textWriteCount(matrix);
-  const int result = atItsLevel(matrix, [&](auto* m) { return m->updateMatrixWithANSIFile(name.data(), &bytes, 0); });
-  // With the word level, the result is the word level's: the text itself may be learned though it failed.
-  const bool textLearned = textWriteCount(matrix) > textWritesBefore;
-  matrix->setGlobalMatrixType(matrixType);
-  matrix->setGlobalCoordinateDimension(coordinates);
-  matrix->setGlobalPreProcessingType(preprocessing);
-  matrix->setGlobalMaxPhraseLengthForUpdateWithSequence(phraseLength);
-  matrix->setGlobalUsePhrasesForUpdateMatrixWithLongANSIText(usePhrases);
+  int result = 0;
+  bool textLearned = false;
+  {
+    const TextProfileScope profile(matrix, maxPhraseLength);
+    const long long textWritesBefore = textWriteCount(matrix);
+    result = atItsLevel(matrix, [&](auto* m) { return m->updateMatrixWithANSIFile(name.data(), &bytes, 0); });
+    // With the word level, the result is the word level's: the text itself may be learned though it failed.
+    textLearned = textWriteCount(matrix) > textWritesBefore;
+  }
   if (result == 1) return bytes;
   if (bytes == 0) return 0;
   if (textLearned && learnsWords(matrix)) return kTextLearnedWithoutWords;

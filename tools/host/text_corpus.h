@@ -18,6 +18,21 @@ namespace zet_tool {
 inline constexpr long long kTextLearnedWithoutWords = -3;
 long long learnTextFile(ZetMatrixMedium* matrix, const std::string& path, int maxPhraseLength);
 
+// The global parameters a text is learned with, for the lifetime of the scope: the ANSI text
+// profile in the model's language with phrases of maxPhraseLength bytes; the model's own (the
+// music profile) come back at its end.
+class TextProfileScope {
+ public:
+  TextProfileScope(ZetMatrixMedium* matrix, int maxPhraseLength);
+  ~TextProfileScope();
+  TextProfileScope(const TextProfileScope&) = delete;
+  TextProfileScope& operator=(const TextProfileScope&) = delete;
+
+ private:
+  ZetMatrixMedium* _matrix;
+  int _matrixType, _coordinates, _preprocessing, _phraseLength, _usePhrases;
+};
+
 // The most bytes of one text the tool reads whole (the library learns at most this much at once).
 inline constexpr long long kMostTextBytes = 0x7fffffffLL / 4;
 

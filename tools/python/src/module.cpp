@@ -314,6 +314,39 @@ it: {"file", "kind", "status" ("learned", "partly" or "refused"), "reason" (unle
 integer series submatrix (created the first time) and the submatrix ID is returned; bytes go into
 the text submatrix of the model's language and the number of bytes is returned.)")
       .def(
+          "_plan",
+          [](PythonModel& self, const std::vector<std::string>& files, const py::object& kind) {
+            const std::string k = kind.is_none() ? std::string() : kind.cast<std::string>();
+            std::vector<zet_tool::FilePlan> plans;
+            {
+              py::gil_scoped_release release;
+              plans = self.plan(files, k);
+            }
+            py::list out;
+            for (const zet_tool::FilePlan& p : plans) {
+              py::dict d;
+              d["path"] = p.path;
+              d["kind"] = zet_tool::kindName(p.kind);
+              d["refusal"] = p.refusal;
+              d["items"] = p.items;
+              d["keys"] = p.keys;
+              d["language"] = p.language;
+              d["cuts"] = p.cuts;
+              out.append(d);
+            }
+            return out;
+          },
+          py::arg("files"), py::arg("kind") = py::none(),
+          "The planning pass of distributed learning: each file as learn() would take it, learning nothing.")
+      .def(
+          "_learn_text_piece",
+          [](PythonModel& self, const std::string& path, long long begin, long long end, int language) {
+            py::gil_scoped_release release;
+            return self.learnTextPiece(path, begin, end, language);
+          },
+          py::arg("path"), py::arg("begin"), py::arg("end"), py::arg("language"),
+          "Bytes [begin, end) of a text file, cut where a plan allows, learned in the language of the whole.")
+      .def(
           "generate",
           [](PythonModel& self, const py::object& countObject, const py::object& seed, const py::object& submatrix,
              const py::object& meter, const py::object& language, const py::object& primeObject,

@@ -27,6 +27,13 @@ std::mutex& libraryLock() {
   return lock;
 }
 
+// Text handed over as bytes is learned from a temporary file, as the library learns files.
+void writeText(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw FileError(path + ": cannot write the text to learn");
+}
+
 zet_tool::Level parseLevel(const std::string& level) {
   if (level == "medium") return zet_tool::Level::kMedium;
   if (level == "full") return zet_tool::Level::kFull;
@@ -141,11 +148,7 @@ long long PythonModel::learnText(const std::string& bytes) {
   ZetMatrixMedium* m = open().matrix();
   std::lock_guard library(libraryLock());
   const zet_tool::TemporaryFile file(".txt");
-  {
-    std::ofstream out(file.path(), std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw FileError(file.path() + ": cannot write the text to learn");
-  }
+  writeText(file.path(), bytes);
   const long long learned =
       zet_tool::learnTextFile(m, file.path(), _maxLength > 0 ? _maxLength : zet_tool::kDefaultTextPhraseLength);
   zet_tool::silenceLibrary();
@@ -311,5 +314,44 @@ std::string PythonModel::level() {
 }
 
 std::string PythonModel::source() { return _source; }
+
+std::vector<zet_tool::FilePlan> PythonModel::plan(const std::vector<std::string>& files, const std::string& kind) {
+  const std::string& chosen = kind.empty() ? _defaultKind : kind;
+  checkKind(chosen);
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  std::vector<zet_tool::FilePlan> plans;
+  if (files.empty()) return plans;
+  for (const zet_tool::CorpusFile& f : zet_tool::collectCorpusFiles(files, zet_tool::parseKind(chosen)))
+    plans.push_back(zet_tool::planFile(m, f));
+  zet_tool::silenceLibrary();
+  return plans;
+}
+
+long long PythonModel::learnTextPiece(const std::string& path, long long begin, long long end, int language) {
+  if (begin < 0 || end <= begin) throw UsageError("a text piece needs 0 <= begin < end");
+  std::string bytes(static_cast<size_t>(end - begin), '\0');
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(begin);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in) throw FileError(path + ": cannot read bytes " + std::to_string(begin) + " to " + std::to_string(end));
+  }
+  std::lock_guard guard(_lock);
+  ZetMatrixMedium* m = open().matrix();
+  std::lock_guard library(libraryLock());
+  const zet_tool::TemporaryFile piece(".txt");
+  writeText(piece.path(), bytes);
+  // Learned as learn() learns a file, in the language of the whole text (a piece alone might be
+  // taken for another).
+  const int language0 = m->getGlobalLanguage();
+  m->setGlobalLanguage(language);
+  zet_tool::CorpusLearner learner(open(), _maxLength);
+  const zet_tool::LearnOutcome outcome = learner.learn({piece.path(), zet_tool::FileKind::kText, true});
+  open().matrix()->setGlobalLanguage(language0);
+  if (outcome.status == zet_tool::LearnStatus::kRefused) throw ToolError(path + ": " + outcome.reason);
+  return outcome.items;
+}
 
 }  // namespace zet_python

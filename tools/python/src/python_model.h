@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "phrase_table.h"
+#include "corpus_plan.h"
 #include "corpus_files.h"
 #include "file_scoring.h"
 #include "generation.h"
@@ -46,6 +47,12 @@ class PythonModel {
   int learnSeries(const std::vector<int>& series);
   // Bytes of 8-bit text into the text submatrix of the model's language; returns the bytes learned.
   long long learnText(const std::string& bytes);
+  // The planning pass of a distributed run: every file as this model would learn it, learning
+  // nothing (see corpus_plan.h).
+  std::vector<zet_tool::FilePlan> plan(const std::vector<std::string>& files, const std::string& kind);
+  // Bytes [begin, end) of a text file, cut at textCuts, learned as learn() learns a text file but
+  // as `language`, the language of the whole; returns the bytes learned.
+  long long learnTextPiece(const std::string& path, long long begin, long long end, int language);
 
   // Generated items: text as bytes (true) or original items (false, C values per item in `items`).
   struct Generated {

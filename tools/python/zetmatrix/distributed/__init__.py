@@ -1,16 +1,23 @@
 """Learning a corpus too big for one machine on a Dask cluster.
 
-The sorted file list is split into shards; each shard is learned into its own model file on a
-worker, and the shard models are merged in a tree (pairs, then pairs of pairs) into one model.
-Merging adds counters, so the result has the counters of learning every file in one process.
+A run has three stages:
+- planning: the workers read every file once (in chunks of the sorted file list) and say where one
+  process would learn it (its submatrix keys), how much it holds and where a text may be cut
+  (see planning);
+- learning: the files, ordered by submatrix, are cut into tasks of similar work (large texts into
+  pieces at paragraph ends); each task is learned into its own model file on a worker;
+- assembly: one worker loads the task models in order and merges them into one model, once: a
+  submatrix learned by one task is carried over whole, one learned by several has its counters
+  added once. Merging adds counters, so the result has the counters of learning every file in one
+  process.
 
-The shard and merge files are written in a shard folder of the run, made in `workdir`, which every
+The task and assembly files are written in a shard folder of the run, made in `workdir`, which every
 worker must be able to read and write: a local folder for a local cluster, a shared file system (NFS
 and the like) on a real one. The run removes its shard folder when it ends, succeeded or failed; a
 run killed outright leaves it, and the next run in the same place removes it (see leftovers).
 
-The start-up of the cluster and each shard and merge have a time limit (see timeouts): a run ends
-with ClusterStartTimeout or ShardTimeout instead of waiting without end.
+The start-up of the cluster and each task have a time limit (see timeouts): a run ends with
+ClusterStartTimeout or ShardTimeout instead of waiting without end.
 """
 
 from __future__ import annotations
@@ -22,6 +29,7 @@ from typing import Callable, Iterable, Optional, Sequence
 
 from .. import _zetmatrix
 from . import cluster as _cluster
+from .planning import Unit, cut_into_tasks
 from .leftovers import copy_whole, make_shard_folder, remove_folder
 from .timeouts import (DEFAULT_SHARD_TIMEOUT, DEFAULT_START_TIMEOUT, ClusterStartTimeout, DistributedTimeout,
                        ShardTimeout, check_timeout, finished_in_time)
@@ -50,12 +58,18 @@ class ShardReport:
 
 @dataclass
 class LearnReport:
-    """The result of learn(): the merged model's path and every shard's report."""
+    """The result of learn(): the model's path, every task's report and the time of each stage."""
 
     out: str
     shards: list
+    plan_seconds: float = 0.0
     learn_seconds: float = 0.0
-    merge_seconds: float = 0.0
+    assembly_seconds: float = 0.0
+
+    @property
+    def merge_seconds(self) -> float:
+        """The assembly's time (the stage that merges the task models)."""
+        return self.assembly_seconds
 
     @property
     def refused(self) -> list:
@@ -97,18 +111,40 @@ def _maybe_die_once() -> None:
     os._exit(1)
 
 
-def _learn_shard(index: int, files: list, model_path: str, level: str, kind: str, max_length, settings) -> ShardReport:
-    """Runs on a worker: learns one shard's files into a new model file."""
+def _plan_files(files: list, level: str, kind: str, max_length, settings) -> list:
+    """Runs on a worker: the plans of a chunk of files, as a model of these settings learns them."""
+    with _zetmatrix.Model(level=level, kind=kind, max_length=max_length, settings=settings) as model:
+        return model._plan(files)
+
+
+def _learn_units(model, units: Sequence[Unit], report: "ShardReport") -> None:
+    for unit in units:
+        if unit.is_piece:
+            try:
+                report.items += model._learn_text_piece(unit.path, unit.begin, unit.end, unit.language)
+                report.learned += unit.counts_the_file
+            except _zetmatrix.Error as error:
+                reason = str(error).removeprefix(unit.path + ": ")
+                if not any(f == unit.path for f, _ in report.refused):
+                    report.refused.append((unit.path, reason))
+            continue
+        summary = model.learn(unit.path)
+        report.learned += summary["learned"]
+        report.items += summary["items"]
+        report.refused.extend(tuple(r) for r in summary["refused"])
+
+
+def _learn_shard(index: int, units: list, model_path: str, level: str, kind: str, max_length,
+                 settings) -> ShardReport:
+    """Runs on a worker: learns one task's files and text pieces into a new model file."""
     _maybe_die_once()
     started = time.perf_counter()
-    report = ShardReport(index=index, files=list(files))
+    files = list(dict.fromkeys(u.path for u in units))
+    report = ShardReport(index=index, files=files)
     try:
         with _zetmatrix.Model(level=level, kind=kind, max_length=max_length, settings=settings) as model:
-            summary = model.learn(files)
-            report.learned = summary["learned"]
-            report.items = summary["items"]
-            report.refused = [tuple(r) for r in summary["refused"]]
-            if report.learned == 0:
+            _learn_units(model, units, report)
+            if report.items == 0 and report.learned == 0:
                 report.error = "nothing learned, every file was refused"
             else:
                 model.save(model_path)
@@ -119,16 +155,17 @@ def _learn_shard(index: int, files: list, model_path: str, level: str, kind: str
     return report
 
 
-def _merge_pair(first: Optional[str], second: Optional[str], out_path: str) -> Optional[str]:
-    """Runs on a worker: merges two model files (either may be missing) into out_path."""
-    present = [p for p in (first, second) if p is not None]
-    if not present:
-        return None
-    if len(present) == 1:
-        return present[0]
-    with _zetmatrix.Model.load(present[0]) as merged, _zetmatrix.Model.load(present[1]) as other:
-        merged.merge(other)
-        merged.save(out_path)
+def _assemble(models: list, out_path: str) -> str:
+    """Runs on a worker: the task models merged into one, in order, loading each once and saving the
+    result once. The first model is the base: its submatrices keep their IDs, and those of the later
+    models that it lacks are carried over into the next free ones."""
+    if len(models) == 1:
+        return models[0]
+    with _zetmatrix.Model.load(models[0]) as assembled:
+        for path in models[1:]:
+            with _zetmatrix.Model.load(path) as other:
+                assembled.merge(other)
+        assembled.save(out_path)
     return out_path
 
 
@@ -150,14 +187,15 @@ def learn(
 
     client      a dask.distributed.Client; None starts a LocalCluster on this machine (as many
                 worker processes as it has cores) for the duration of the call.
-    shards      how many shards the sorted file list is split into; None: twice the workers.
+    shards      how many learning tasks (shards) the corpus is cut into, of similar work each (see
+                planning); None: twice the workers.
     level, kind, max_length, settings   as for zetmatrix.Model.
     workdir     where the run's shard folder (shard and merge models, shared by every worker) is
                 made; None: beside `out`. The shard folder is removed afterwards, workdir stays.
     progress    called as progress(report, finished, total) when a shard finishes.
     start_timeout   seconds the local cluster may take to start with all its workers, or a given
                 client's cluster to have a worker; None: no limit. Else ClusterStartTimeout.
-    shard_timeout   seconds a shard (or a merge) may run: the run stops with ShardTimeout when
+    shard_timeout   seconds a planning chunk, a shard or the assembly may run: the run stops with ShardTimeout when
                 nothing has finished for this long; None: no limit.
 
     A worker that dies is retried by Dask on another worker. A shard that fails for bad input
@@ -190,15 +228,34 @@ def learn(
             remove_folder(work)
 
 
+def _submitted(client, function, *args, name: str):
+    return client.submit(function, *args, key=f"zetmatrix-{name}-{os.getpid()}-{time.time_ns()}", pure=False)
+
+
+def _plan_on(client, files, level, kind, max_length, settings, shard_timeout) -> list:
+    """The planning pass: the sorted file list in a chunk per worker, planned side by side."""
+    workers = max(1, len(client.scheduler_info().get("workers", {})))
+    chunks = split_into_shards(files, workers)
+    tasks = {_submitted(client, _plan_files, chunk, level, kind, max_length, settings, name=f"plan-{i}"): f"plan {i}"
+             for i, chunk in enumerate(chunks)}
+    for _ in finished_in_time(client, tasks, shard_timeout, "the shard timeout"):
+        pass
+    return [plan for chunk in client.gather(list(tasks)) for plan in chunk]
+
+
 def _learn_on(client, files, out, work, shards, level, kind, max_length, settings, progress, shard_timeout):
     """learn() once the cluster runs and the shard folder is made."""
     if shards is None:
         shards = max(1, 2 * len(client.scheduler_info().get("workers", {})))
-    groups = split_into_shards(files, shards)
+    started = time.perf_counter()
+    plans = _plan_on(client, files, level, kind, max_length, settings, shard_timeout)
+    groups = cut_into_tasks(plans, shards)
+    plan_seconds = time.perf_counter() - started
+
     started = time.perf_counter()
     tasks = {
-        client.submit(_learn_shard, i, group, os.path.join(work, f"shard-{i:05d}.zmx"), level, kind, max_length,
-                      settings, key=f"zetmatrix-shard-{i}-{os.getpid()}-{time.time_ns()}", pure=False): f"shard {i}"
+        _submitted(client, _learn_shard, i, group, os.path.join(work, f"shard-{i:05d}.zmx"), level, kind, max_length,
+                   settings, name=f"shard-{i}"): f"shard {i}"
         for i, group in enumerate(groups)
     }
     reports = [None] * len(groups)
@@ -210,25 +267,14 @@ def _learn_on(client, files, out, work, shards, level, kind, max_length, setting
     learn_seconds = time.perf_counter() - started
 
     started = time.perf_counter()
-    level_models = [r.model for r in reports]
-    if not any(level_models):
+    models = [r.model for r in reports if r.model is not None]
+    if not models:
         raise _zetmatrix.Error("nothing learned: every shard failed; "
                                + "; ".join(f"shard {r.index}: {r.error}" for r in reports))
-    round_number = 0
-    # Pairs, then pairs of pairs: each round halves the models, and the merges of one round run side
-    # by side on the workers.
-    while len(level_models) > 1:
-        merges = {}
-        for i in range(0, len(level_models), 2):
-            second = level_models[i + 1] if i + 1 < len(level_models) else None
-            target = os.path.join(work, f"merge-{round_number:02d}-{i // 2:05d}.zmx")
-            future = client.submit(_merge_pair, level_models[i], second, target,
-                                   key=f"zetmatrix-merge-{round_number}-{i}-{time.time_ns()}", pure=False)
-            merges[future] = f"merge {round_number}.{i // 2}"
-        for _ in finished_in_time(client, merges, shard_timeout, "the shard timeout"):
-            pass
-        level_models = client.gather(list(merges))
-        round_number += 1
-    copy_whole(level_models[0], out)
-    merge_seconds = time.perf_counter() - started
-    return LearnReport(out=out, shards=reports, learn_seconds=learn_seconds, merge_seconds=merge_seconds)
+    assembly = {_submitted(client, _assemble, models, os.path.join(work, "assembled.zmx"), name="assembly"):
+                "the assembly"}
+    for _ in finished_in_time(client, assembly, shard_timeout, "the shard timeout"):
+        pass
+    copy_whole(client.gather(list(assembly))[0], out)
+    return LearnReport(out=out, shards=reports, plan_seconds=plan_seconds, learn_seconds=learn_seconds,
+                       assembly_seconds=time.perf_counter() - started)

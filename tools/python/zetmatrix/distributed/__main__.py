@@ -48,7 +48,7 @@ def _parse_settings(items):
 def main(argv=None) -> int:
     parser = argparse.ArgumentParser(prog="python3 -m zetmatrix.distributed",
                                      description="Learn a corpus on a Dask cluster: shards learned on the workers, "
-                                                 "merged in a tree into one model.")
+                                                 "assembled into one model.")
     parser.add_argument("paths", nargs="+", metavar="PATH", help="training files and folders (searched recursively)")
     parser.add_argument("-o", "--output", required=True, metavar="MODEL", help="the merged model file to write")
     parser.add_argument("--scheduler", default="local:2", metavar="ADDRESS|local:N",
@@ -105,7 +105,8 @@ def main(argv=None) -> int:
                        start_timeout=start_timeout, shard_timeout=shard_timeout)
         learned = sum(s.learned for s in result.shards)
         print(f"learned {learned} files in {len(result.shards)} shards into {result.out}: "
-              f"{result.learn_seconds:.2f} s learning, {result.merge_seconds:.2f} s merging")
+              f"{result.plan_seconds:.2f} s planning, {result.learn_seconds:.2f} s learning, "
+              f"{result.assembly_seconds:.2f} s assembly")
         return 0
     except UsageError as error:
         print(f"error: {error}", file=sys.stderr)

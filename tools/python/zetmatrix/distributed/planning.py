@@ -1,0 +1,113 @@
+"""Cutting a corpus into tasks of similar work, from a planning pass that read every file once.
+
+A file's plan (Model._plan) names the submatrices it is learned into (its keys, in the order it
+first needs them), how many items it holds and, for a text, where it may be cut into pieces whose
+sentences are exactly those of the whole. The keys are what one process would choose, whichever
+process reads the file, so the order in which keys first appear over the sorted files is the order
+in which one process makes its submatrices.
+
+Tasks are cut from the files ordered by their first key's rank (files of one submatrix lie side by
+side, so most submatrices are learned within one task and copied, not merged), each task carrying
+about the same work: a text larger than a task's share is cut at paragraph ends into pieces that
+different workers learn and whose counters the assembly adds.
+"""
+
+from __future__ import annotations
+
+import math
+from dataclasses import dataclass
+from typing import List, Optional, Sequence
+
+# Learning cost of an item relative to a byte of text, measured on the shared corpus (CPU seconds
+# per item with the default phrase lengths: a note is learned as a phrase of several values).
+ITEM_COST = {"text": 1.0, "midi": 1.2, "kern": 1.2}
+# A file the plan refuses is still learned (to report the learner's own reason), at this weight.
+REFUSED_WEIGHT = 1.0
+
+
+@dataclass(frozen=True)
+class Unit:
+    """A file, or a piece of a text file, learned as a whole on one worker."""
+
+    path: str
+    kind: str
+    weight: float
+    keys: tuple
+    begin: int = 0
+    end: Optional[int] = None  # None: the whole file
+    language: int = 0
+    index: int = 0             # the file's place in the sorted file list
+
+    @property
+    def is_piece(self) -> bool:
+        return self.end is not None
+
+    @property
+    def counts_the_file(self) -> bool:
+        """The unit that counts its file as learned: the file itself, or its first piece."""
+        return self.begin == 0
+
+
+def key_order(plans: Sequence[dict]) -> dict:
+    """Each key's rank: the order in which keys first appear over the files."""
+    ranks = {}
+    for plan in plans:
+        for key in plan["keys"]:
+            ranks.setdefault(key, len(ranks))
+    return ranks
+
+
+def _weight(plan: dict) -> float:
+    if plan["refusal"] or not plan["keys"]:
+        return REFUSED_WEIGHT
+    return max(1.0, plan["items"] * ITEM_COST.get(plan["kind"], 1.0))
+
+
+def _pieces(plan: dict, index: int, weight: float, share: float) -> List[Unit]:
+    """The file as one unit, or a text larger than a share cut at its allowed places into pieces
+    of about a share each."""
+    keys = tuple(plan["keys"])
+    whole = Unit(plan["path"], plan["kind"], weight, keys, language=plan["language"], index=index)
+    cuts = plan["cuts"]
+    size = plan["items"]
+    if plan["kind"] != "text" or weight <= share * 1.25 or not cuts or size <= 0:
+        return [whole]
+    count = math.ceil(weight / share)
+    chosen = []
+    for i in range(1, count):
+        wanted = size * i / count
+        best = min(cuts, key=lambda c: abs(c - wanted))
+        if (not chosen or best > chosen[-1]) and 0 < best < size:
+            chosen.append(best)
+    if not chosen:
+        return [whole]
+    bounds = [0] + chosen + [size]
+    return [Unit(plan["path"], plan["kind"], weight * (end - begin) / size, keys, begin, end, plan["language"], index)
+            for begin, end in zip(bounds, bounds[1:])]
+
+
+def cut_into_tasks(plans: Sequence[dict], tasks: int) -> List[List[Unit]]:
+    """The units of the planned files in at most `tasks` groups of similar weight, in order of the
+    keys' ranks (refused files first; within a key, files in their sorted order)."""
+    if tasks < 1:
+        raise ValueError("tasks must be at least 1")
+    if not plans:
+        return []
+    ranks = key_order(plans)
+    weights = [_weight(p) for p in plans]
+    share = sum(weights) / tasks
+    units = []
+    for index, (plan, weight) in enumerate(zip(plans, weights)):
+        units.extend(_pieces(plan, index, weight, share))
+    units.sort(key=lambda u: (ranks[u.keys[0]] if u.keys else -1, u.index, u.begin))
+    total = sum(u.weight for u in units)
+    share = total / tasks
+    groups: List[List[Unit]] = [[] for _ in range(tasks)]
+    done = 0.0
+    for unit in units:
+        # A unit goes to the task its middle falls into: the groups' weights differ from the share
+        # by at most half a unit.
+        middle = done + unit.weight / 2
+        groups[min(tasks - 1, int(middle / share))].append(unit)
+        done += unit.weight
+    return [g for g in groups if g]
