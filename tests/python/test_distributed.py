@@ -110,6 +110,28 @@ def test_text_pieces_cut_where_the_plan_allows_add_up_to_the_whole(tmp_path):
         assert by_settings(miscut) != by_settings(whole)
 
 
+def test_models_of_distinct_submatrices_join_by_copying(tmp_path):
+    parts = [CORPUS / "midi-music", CORPUS / "text"]
+    for i, part in enumerate(parts):
+        with zetmatrix.Model() as model:
+            model.learn(part)
+            model.save(tmp_path / f"{i}.zmx")
+    origins = zetmatrix._zetmatrix._assemble([str(tmp_path / "0.zmx"), str(tmp_path / "1.zmx")], str(tmp_path / "j.zmx"))
+    assert [i for i, _ in origins] == sorted(i for i, _ in origins) and {i for i, _ in origins} == {0, 1}
+    with zetmatrix.Model() as one, zetmatrix.Model.load(tmp_path / "j.zmx") as joined:
+        one.learn(parts)
+        assert by_settings(joined) == by_settings(one)
+        assert [s["id"] for s in joined.info()["submatrices"]] == list(range(len(origins)))
+        assert all(len(joined.generate(30, seed=3, submatrix=s["id"])) > 0 for s in joined.info()["submatrices"])
+
+    with zetmatrix.Model(level="full") as full:
+        full.learn(CORPUS / "text")
+        full.save(tmp_path / "full.zmx")
+    with pytest.raises(zetmatrix.Error, match="only models of the medium level"):
+        zetmatrix._zetmatrix._assemble([str(tmp_path / "full.zmx"), str(tmp_path / "0.zmx")], str(tmp_path / "x.zmx"))
+    assert not (tmp_path / "x.zmx").exists()
+
+
 def test_tasks_follow_the_submatrices_and_carry_similar_work():
     def plan(path, kind, items, keys, cuts=(), refusal=""):
         return {"path": path, "kind": kind, "items": items, "keys": list(keys), "cuts": list(cuts),

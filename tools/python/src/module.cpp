@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "model_assembly.h"
 #include "python_model.h"
 #include "tool_error.h"
 
@@ -199,6 +200,16 @@ PYBIND11_MODULE(_zetmatrix, m) {
       },
       py::arg("paths"), py::arg("kind") = "auto",
       "The training files below the paths (files and folders), in the order a model learns them.");
+
+  m.def(
+      "_assemble",
+      [](const std::vector<std::string>& models, const std::string& out) {
+        py::gil_scoped_release release;
+        return zet_tool::assembleModelFiles(models, out);
+      },
+      py::arg("models"), py::arg("out"),
+      "Joins model files whose submatrices are all distinct into one model file; returns where each "
+      "submatrix came from, as (model index, submatrix ID there).");
 
   py::class_<PhraseIterator>(m, "PhraseIterator", "An iterator over a model's phrases (see Model.phrases).")
       .def("__iter__", [](PhraseIterator& self) -> PhraseIterator& { return self; })

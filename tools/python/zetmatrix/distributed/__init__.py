@@ -54,6 +54,7 @@ class ShardReport:
     refused: list = field(default_factory=list)  # (file, reason)
     error: Optional[str] = None  # the shard failed as a whole (nothing learned, or a crash)
     seconds: float = 0.0
+    identities: list = field(default_factory=list)  # what its model's submatrices are for (see _identity)
 
 
 @dataclass
@@ -147,6 +148,7 @@ def _learn_shard(index: int, units: list, model_path: str, level: str, kind: str
             if report.items == 0 and report.learned == 0:
                 report.error = "nothing learned, every file was refused"
             else:
+                report.identities = [_identity(row) for row in model.info()["submatrices"]]
                 model.save(model_path)
                 report.model = model_path
     except _zetmatrix.Error as error:
@@ -155,18 +157,60 @@ def _learn_shard(index: int, units: list, model_path: str, level: str, kind: str
     return report
 
 
-def _assemble(models: list, out_path: str) -> str:
-    """Runs on a worker: the task models merged into one, in order, loading each once and saving the
-    result once. The first model is the base: its submatrices keep their IDs, and those of the later
-    models that it lacks are carried over into the next free ones."""
+def _identity(row: dict) -> tuple:
+    """What a submatrix is for: two submatrices of one identity hold counters that add up."""
+    return tuple(row[k] for k in ("matrixType", "meter", "texture", "musicStyle", "soundFamily", "language",
+                                  "preprocessing"))
+
+
+def _merge_models(models: list, out_path: str) -> str:
+    """Runs on a worker: models that share submatrices merged into one (counters added), loading
+    each once and saving the result once."""
     if len(models) == 1:
         return models[0]
-    with _zetmatrix.Model.load(models[0]) as assembled:
+    with _zetmatrix.Model.load(models[0]) as merged:
         for path in models[1:]:
             with _zetmatrix.Model.load(path) as other:
-                assembled.merge(other)
-        assembled.save(out_path)
+                merged.merge(other)
+        merged.save(out_path)
     return out_path
+
+
+def _join_models(models: list, out_path: str) -> str:
+    """Runs on a worker: models whose submatrices are all distinct joined into one file by copying
+    (see model_assembly in the host layer); a single model is taken as it is."""
+    if len(models) == 1:
+        return models[0]
+    _zetmatrix._assemble(models, out_path)
+    return out_path
+
+
+def merge_groups(reports: Sequence["ShardReport"], level: str) -> list:
+    """The task models in groups that share no submatrix with one another: tasks that learned
+    submatrices of one identity (pieces of one text, say) are grouped, in the order of their first
+    task, so that each group's models merge into one and the groups are then joined by copying.
+    Models of the full level (symbols link submatrices) form one group."""
+    learned = [r for r in reports if r.model is not None]
+    if level != "medium":
+        return [[r.model for r in learned]] if learned else []
+    group_of_identity, groups = {}, []
+    for report in learned:
+        joined = {group_of_identity[i] for i in report.identities if i in group_of_identity}
+        if not joined:
+            target = len(groups)
+            groups.append([])
+        else:
+            target = min(joined)
+            for other in sorted(joined - {target}):  # a task that bridges groups unites them
+                groups[target].extend(groups[other])
+                groups[other] = []
+                for identity, g in group_of_identity.items():
+                    if g == other:
+                        group_of_identity[identity] = target
+        groups[target].append(report)
+        for identity in report.identities:
+            group_of_identity[identity] = target
+    return [[r.model for r in sorted(g, key=lambda r: r.index)] for g in groups if g]
 
 
 def learn(
@@ -182,6 +226,7 @@ def learn(
     progress: Optional[Callable[[ShardReport, int, int], None]] = None,
     start_timeout: Optional[float] = DEFAULT_START_TIMEOUT,
     shard_timeout: Optional[float] = DEFAULT_SHARD_TIMEOUT,
+    cut_texts: bool = True,
 ) -> LearnReport:
     """Learns the files below `paths` on a Dask cluster and writes the merged model to `out`.
 
@@ -197,6 +242,9 @@ def learn(
                 client's cluster to have a worker; None: no limit. Else ClusterStartTimeout.
     shard_timeout   seconds a planning chunk, a shard or the assembly may run: the run stops with ShardTimeout when
                 nothing has finished for this long; None: no limit.
+    cut_texts   whether a text larger than a task's share is cut into pieces learned by several tasks
+                (their counters then merge in the assembly); False keeps every text whole, and the
+                assembly only copies.
 
     A worker that dies is retried by Dask on another worker. A shard that fails for bad input
     reports which files and why in its ShardReport and does not stop the others. Raises
@@ -219,7 +267,8 @@ def learn(
     try:
         _cluster.wait_for_a_worker(client, start_timeout)
         work = make_shard_folder(parent)
-        return _learn_on(client, files, out, work, shards, level, kind, max_length, settings, progress, shard_timeout)
+        return _learn_on(client, files, out, work, shards, level, kind, max_length, settings, progress, shard_timeout,
+                         cut_texts)
     finally:
         # The cluster goes first: its workers then write no more into the shard folder.
         if own_cluster is not None:
@@ -243,13 +292,14 @@ def _plan_on(client, files, level, kind, max_length, settings, shard_timeout) ->
     return [plan for chunk in client.gather(list(tasks)) for plan in chunk]
 
 
-def _learn_on(client, files, out, work, shards, level, kind, max_length, settings, progress, shard_timeout):
+def _learn_on(client, files, out, work, shards, level, kind, max_length, settings, progress, shard_timeout,
+              cut_texts):
     """learn() once the cluster runs and the shard folder is made."""
     if shards is None:
         shards = max(1, 2 * len(client.scheduler_info().get("workers", {})))
     started = time.perf_counter()
     plans = _plan_on(client, files, level, kind, max_length, settings, shard_timeout)
-    groups = cut_into_tasks(plans, shards)
+    groups = cut_into_tasks(plans, shards, cut_texts)
     plan_seconds = time.perf_counter() - started
 
     started = time.perf_counter()
@@ -267,14 +317,18 @@ def _learn_on(client, files, out, work, shards, level, kind, max_length, setting
     learn_seconds = time.perf_counter() - started
 
     started = time.perf_counter()
-    models = [r.model for r in reports if r.model is not None]
-    if not models:
+    if not any(r.model for r in reports):
         raise _zetmatrix.Error("nothing learned: every shard failed; "
                                + "; ".join(f"shard {r.index}: {r.error}" for r in reports))
-    assembly = {_submitted(client, _assemble, models, os.path.join(work, "assembled.zmx"), name="assembly"):
-                "the assembly"}
-    for _ in finished_in_time(client, assembly, shard_timeout, "the shard timeout"):
+    # Groups that share submatrices merge side by side on the workers; the groups are then joined.
+    merges = {_submitted(client, _merge_models, group, os.path.join(work, f"group-{j:05d}.zmx"), name=f"merge-{j}"):
+              f"merge {j}" for j, group in enumerate(merge_groups(reports, level))}
+    for _ in finished_in_time(client, merges, shard_timeout, "the shard timeout"):
         pass
-    copy_whole(client.gather(list(assembly))[0], out)
+    joined = {_submitted(client, _join_models, client.gather(list(merges)), os.path.join(work, "assembled.zmx"),
+                         name="assembly"): "the assembly"}
+    for _ in finished_in_time(client, joined, shard_timeout, "the shard timeout"):
+        pass
+    copy_whole(client.gather(list(joined))[0], out)
     return LearnReport(out=out, shards=reports, plan_seconds=plan_seconds, learn_seconds=learn_seconds,
                        assembly_seconds=time.perf_counter() - started)

@@ -63,14 +63,14 @@ def _weight(plan: dict) -> float:
     return max(1.0, plan["items"] * ITEM_COST.get(plan["kind"], 1.0))
 
 
-def _pieces(plan: dict, index: int, weight: float, share: float) -> List[Unit]:
+def _pieces(plan: dict, index: int, weight: float, share: float, cut_texts: bool) -> List[Unit]:
     """The file as one unit, or a text larger than a share cut at its allowed places into pieces
     of about a share each."""
     keys = tuple(plan["keys"])
     whole = Unit(plan["path"], plan["kind"], weight, keys, language=plan["language"], index=index)
     cuts = plan["cuts"]
     size = plan["items"]
-    if plan["kind"] != "text" or weight <= share * 1.25 or not cuts or size <= 0:
+    if not cut_texts or plan["kind"] != "text" or weight <= share * 1.25 or not cuts or size <= 0:
         return [whole]
     count = math.ceil(weight / share)
     chosen = []
@@ -86,9 +86,10 @@ def _pieces(plan: dict, index: int, weight: float, share: float) -> List[Unit]:
             for begin, end in zip(bounds, bounds[1:])]
 
 
-def cut_into_tasks(plans: Sequence[dict], tasks: int) -> List[List[Unit]]:
+def cut_into_tasks(plans: Sequence[dict], tasks: int, cut_texts: bool = True) -> List[List[Unit]]:
     """The units of the planned files in at most `tasks` groups of similar weight, in order of the
-    keys' ranks (refused files first; within a key, files in their sorted order)."""
+    keys' ranks (refused files first; within a key, files in their sorted order). Without
+    cut_texts, every text stays whole (no submatrix is then learned by two tasks)."""
     if tasks < 1:
         raise ValueError("tasks must be at least 1")
     if not plans:
@@ -98,7 +99,7 @@ def cut_into_tasks(plans: Sequence[dict], tasks: int) -> List[List[Unit]]:
     share = sum(weights) / tasks
     units = []
     for index, (plan, weight) in enumerate(zip(plans, weights)):
-        units.extend(_pieces(plan, index, weight, share))
+        units.extend(_pieces(plan, index, weight, share, cut_texts))
     units.sort(key=lambda u: (ranks[u.keys[0]] if u.keys else -1, u.index, u.begin))
     total = sum(u.weight for u in units)
     share = total / tasks

@@ -1,0 +1,257 @@
+#include "model_assembly.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <zetmatrix/zetmatrix.h>
+
+#include "temporary_file.h"
+#include "tool_error.h"
+
+namespace zet_tool {
+
+namespace {
+
+// The matrix file's layout (src/file/README.md): header fields by offset, then the information
+// records, then the element section.
+constexpr size_t kHeaderSize = 2204;
+constexpr size_t kVersionAt = 512, kMaxMatricesAt = 520, kMatricesAt = 524, kUpdatesOffsetAt = 532,
+                 kBlockSizeAt = 536, kOldBlockSizeAt = 540, kStackAt = 544, kUpdatesAt = 548, kAppendedAt = 552,
+                 kInfoTypeAt = 584;
+constexpr int kMediumInfoType = 1;
+constexpr size_t kMediumRecordSize = 40;
+constexpr size_t kRecordIdAt = 20;                  // an information record's submatrix ID
+constexpr size_t kChildAt = 24, kParentAt = 28;     // an element record's links to its first child and parent
+constexpr long long kLargestBlock = 134217728;
+
+int32_t int32At(const unsigned char* bytes, size_t at) {
+  int32_t v;
+  std::memcpy(&v, bytes + at, sizeof v);
+  return v;
+}
+void setInt32At(unsigned char* bytes, size_t at, int32_t v) { std::memcpy(bytes + at, &v, sizeof v); }
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// One model file opened for the assembly: its header, its information records, and the reader
+// positioned at its element section.
+struct Source {
+  std::string path;
+  File file;
+  unsigned char header[kHeaderSize];
+  std::vector<std::vector<unsigned char>> records;  // per submatrix 0 ... N - 1
+  int maxMatrices = 0;
+  int stack = 0;
+
+  void read(void* into, size_t size) {
+    if (std::fread(into, 1, size, file.get()) != size)
+      throw FileError(path + ": the model file ends early or cannot be read");
+  }
+  int32_t readInt() {
+    int32_t v;
+    read(&v, sizeof v);
+    return v;
+  }
+};
+
+void openSource(Source& s) {
+  s.file.reset(std::fopen(s.path.c_str(), "rb"));
+  if (!s.file) throw FileError(s.path + ": cannot open the model file");
+  s.read(s.header, kHeaderSize);
+  if (std::memcmp(s.header, "zmatrix", 8) != 0) throw FileError(s.path + ": not a model file");
+  if (int32At(s.header, kVersionAt) != kZetMatrixSoftwareVersion || int32At(s.header, kInfoTypeAt) != kMediumInfoType)
+    throw ToolError(s.path + ": only models of the medium level written by this version can be assembled");
+  s.maxMatrices = int32At(s.header, kMaxMatricesAt);
+  s.stack = int32At(s.header, kStackAt);
+  const int count = int32At(s.header, kMatricesAt);
+  if (s.maxMatrices < 1 || count < 1 || count > s.maxMatrices || s.stack < s.maxMatrices - 1)
+    throw FileError(s.path + ": a damaged model file header");
+  for (int id = 0; id < count; ++id) {
+    const int32_t size = s.readInt();
+    if (size < 24 || size > 100000) throw FileError(s.path + ": a damaged information record");
+    std::vector<unsigned char> record(static_cast<size_t>(size));
+    setInt32At(record.data(), 0, size);
+    s.read(record.data() + 4, record.size() - 4);
+    if (int32At(record.data(), 8) != kMediumInfoType)
+      throw ToolError(s.path + ": only models of the medium level can be assembled");
+    s.records.push_back(std::move(record));
+  }
+}
+
+// Reads the element section position by position: each call gives the record at the next
+// position, or none for an empty one.
+class SectionReader {
+ public:
+  explicit SectionReader(Source& source) : _source(source) {}
+  // False for an empty position; the record otherwise.
+  bool next(unsigned char* record) {
+    if (_emptyLeft > 0) {
+      --_emptyLeft;
+      return false;
+    }
+    const int32_t first = _source.readInt();
+    if (first < 0) {
+      _emptyLeft = -static_cast<long long>(first) - 1;
+      return false;
+    }
+    setInt32At(record, 0, first);
+    _source.read(record + 4, kMediumRecordSize - 4);
+    return true;
+  }
+
+ private:
+  Source& _source;
+  long long _emptyLeft = 0;
+};
+
+// The assembled file, handed to the output in chunks as it is composed.
+class Sink {
+ public:
+  explicit Sink(WholeFileOutput& output) : _output(output) { _buffer.reserve(kChunk); }
+  void put(const void* bytes, size_t size) {
+    _buffer.append(static_cast<const char*>(bytes), size);
+    if (_buffer.size() >= kChunk) flush();
+  }
+  void flush() {
+    _output.write(_buffer);
+    _buffer.clear();
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 20;
+  WholeFileOutput& _output;
+  std::string _buffer;
+};
+
+// Writes an element section: records, and a run -k for every k empty positions in a row.
+class SectionWriter {
+ public:
+  explicit SectionWriter(Sink& sink) : _sink(sink) {}
+  void empty(long long count = 1) { _empty += count; }
+  void record(const unsigned char* record) {
+    flushRun();
+    _sink.put(record, kMediumRecordSize);
+  }
+  void finish() { flushRun(); }
+
+ private:
+  void flushRun() {
+    while (_empty > 0) {
+      const int32_t run = static_cast<int32_t>(-std::min<long long>(_empty, 0x7fffffff));
+      _sink.put(&run, sizeof run);
+      _empty += run;
+    }
+  }
+  Sink& _sink;
+  long long _empty = 0;
+};
+
+}  // namespace
+
+AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const std::string& out) {
+  if (models.empty()) throw UsageError("nothing to assemble");
+  std::vector<Source> sources(models.size());
+  for (size_t i = 0; i < models.size(); ++i) {
+    sources[i].path = models[i];
+    openSource(sources[i]);
+  }
+
+  // The roots: every model's root records, read first; a submatrix whose root has no child is empty.
+  const int maxMatrices = std::max_element(sources.begin(), sources.end(), [](const Source& a, const Source& b) {
+                            return a.maxMatrices < b.maxMatrices;
+                          })->maxMatrices;
+  std::vector<std::vector<std::vector<unsigned char>>> roots(sources.size());
+  std::vector<SectionReader> readers;
+  for (Source& s : sources) readers.emplace_back(s);
+  AssemblyOrigins origins;
+  std::vector<std::vector<int>> newId(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    newId[i].assign(static_cast<size_t>(sources[i].maxMatrices), -1);
+    roots[i].resize(static_cast<size_t>(sources[i].maxMatrices));
+    for (int p = 0; p < sources[i].maxMatrices; ++p) {
+      std::vector<unsigned char> record(kMediumRecordSize);
+      if (!readers[i].next(record.data())) continue;
+      if (p < static_cast<int>(sources[i].records.size()) && int32At(record.data(), kChildAt) != 0) {
+        newId[i][static_cast<size_t>(p)] = static_cast<int>(origins.size());
+        origins.emplace_back(static_cast<int>(i), p);
+      }
+      roots[i][static_cast<size_t>(p)] = std::move(record);
+    }
+  }
+  if (origins.empty()) throw ToolError("the models hold nothing to assemble");
+  if (static_cast<int>(origins.size()) > maxMatrices)
+    throw ToolError("the models hold " + std::to_string(origins.size()) + " submatrices, more than the " +
+                    std::to_string(maxMatrices) + " one model has");
+
+  // Model i's non-root positions maxMatrices_i ... stack_i go to base_i + (p - maxMatrices_i).
+  std::vector<long long> shift(sources.size());
+  long long next = maxMatrices;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    shift[i] = next - sources[i].maxMatrices;
+    next += sources[i].stack - sources[i].maxMatrices + 1;
+  }
+  const long long stack = next - 1;
+  const long long blockSize = std::min(kLargestBlock, stack + 1 + (stack + 1) / 8 + 1);
+  if (stack + 1 >= kLargestBlock)
+    throw ToolError("the assembled model would take " + std::to_string(stack + 1) + " positions, more than the " +
+                    std::to_string(kLargestBlock) + " one model's block holds");
+
+  WholeFileOutput output(out, "the assembled model");
+  Sink sink(output);
+  unsigned char header[kHeaderSize];
+  std::memcpy(header, sources[0].header, kHeaderSize);
+  long long updates = 0;
+  for (const Source& s : sources) updates += int32At(s.header, kUpdatesAt);
+  setInt32At(header, kMaxMatricesAt, maxMatrices);
+  setInt32At(header, kMatricesAt, static_cast<int32_t>(origins.size()));
+  setInt32At(header, kUpdatesOffsetAt, 0);
+  setInt32At(header, kBlockSizeAt, static_cast<int32_t>(blockSize));
+  setInt32At(header, kOldBlockSizeAt, static_cast<int32_t>(blockSize));
+  setInt32At(header, kStackAt, static_cast<int32_t>(stack));
+  setInt32At(header, kUpdatesAt, static_cast<int32_t>(std::min<long long>(updates, 0x7fffffff)));
+  setInt32At(header, kAppendedAt, 0);
+  sink.put(header, kHeaderSize);
+  for (size_t t = 0; t < origins.size(); ++t) {
+    std::vector<unsigned char> record = sources[static_cast<size_t>(origins[t].first)].records[static_cast<size_t>(origins[t].second)];
+    setInt32At(record.data(), kRecordIdAt, static_cast<int32_t>(t));
+    sink.put(record.data(), record.size());
+  }
+
+  SectionWriter section(sink);
+  for (size_t t = 0; t < origins.size(); ++t) {
+    const auto [i, s] = origins[t];
+    std::vector<unsigned char> root = roots[static_cast<size_t>(i)][static_cast<size_t>(s)];
+    const long long child = s + int32At(root.data(), kChildAt) + shift[static_cast<size_t>(i)];
+    setInt32At(root.data(), kChildAt, static_cast<int32_t>(child - static_cast<long long>(t)));
+    section.record(root.data());
+  }
+  section.empty(maxMatrices - static_cast<long long>(origins.size()));
+  unsigned char record[kMediumRecordSize];
+  for (size_t i = 0; i < sources.size(); ++i) {
+    for (long long p = sources[i].maxMatrices; p <= sources[i].stack; ++p) {
+      if (!readers[i].next(record)) {
+        section.empty();
+        continue;
+      }
+      const long long parent = p + int32At(record, kParentAt);
+      if (parent >= 0 && parent < sources[i].maxMatrices) {
+        const int id = newId[i][static_cast<size_t>(parent)];
+        if (id < 0) throw FileError(sources[i].path + ": an element hangs from an empty submatrix");
+        setInt32At(record, kParentAt, static_cast<int32_t>(id - (p + shift[i])));
+      }
+      section.record(record);
+    }
+  }
+  section.finish();
+  sink.flush();
+  output.commit();
+  return origins;
+}
+
+}  // namespace zet_tool
