@@ -54,6 +54,18 @@ def test_round_trip_gives_the_tools_model_and_the_tools_generated_files(tunes_an
         assert (tmp_path / "again.mid").read_bytes() == (tmp_path / "tool.mid").read_bytes()
 
 
+@pytest.mark.parametrize("tempo, key", [(72, "Eb"), (96.5, "e"), (None, "f#"), (140, None)])
+def test_generate_midi_sets_tempo_and_key_as_the_tool_does(tmp_path, tempo, key):
+    run_tool("learn", DEMO / "tunes", "-o", tmp_path / "m.zmx", "--quiet")
+    options = (["--tempo", tempo] if tempo is not None else []) + (["--key", key] if key is not None else [])
+    run_tool("generate", tmp_path / "m.zmx", "-n", 60, "-o", tmp_path / "tool.mid", "--seed", 4, *options)
+    with zetmatrix.Model.load(tmp_path / "m.zmx") as model:
+        model.generate_midi(tmp_path / "py.mid", 60, seed=4, tempo=tempo, key=key)
+        model.generate_midi(tmp_path / "learned.mid", 60, seed=4)
+    assert (tmp_path / "py.mid").read_bytes() == (tmp_path / "tool.mid").read_bytes()
+    assert (tmp_path / "py.mid").read_bytes() != (tmp_path / "learned.mid").read_bytes()
+
+
 def test_info_is_the_tools_json(tunes_and_text, tmp_path):
     run_tool("learn", tunes_and_text, "-o", tmp_path / "m.zmx", "--quiet")
     tool_info = json.loads(run_tool("info", tmp_path / "m.zmx", "--json").stdout)
@@ -106,6 +118,11 @@ def test_learning_lists_refused_files_and_strict_raises_naming_the_file(tmp_path
         (lambda m, tmp: m.score([1, 2, 3]), zetmatrix.Error, "no integer series submatrix"),
         (lambda m, tmp: m.score(tmp / "missing.mid"), OSError, "no such file"),
         (lambda m, tmp: m.merge(m), ValueError, "itself"),
+        (lambda m, tmp: m.generate_midi(tmp / "x.mid", 5, tempo=2000), ValueError, "tempo: 2000"),
+        (lambda m, tmp: m.generate_midi(tmp / "x.mid", 5, tempo=0), ValueError, "tempo: 0"),
+        (lambda m, tmp: m.generate_midi(tmp / "x.mid", 5, key="H"), ValueError, "key: 'H' is not a key"),
+        (lambda m, tmp: m.generate_midi(tmp / "x.mid", 5, tempo="fast"), TypeError, "tempo must be a number"),
+        (lambda m, tmp: m.generate_midi(tmp / "x.mid", 5, key=2), TypeError, "key must be a key name"),
     ],
 )
 def test_bad_arguments_and_files_raise_the_right_exception(tmp_path, call, error, message):

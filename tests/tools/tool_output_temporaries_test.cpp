@@ -156,7 +156,7 @@ TEST_F(ToolOutputTemporaries, TheNextRunRemovesWhatAKilledRunLeft) {
   const std::string ended = std::to_string(endedProcessId());
   const std::string running = std::to_string(getpid());
   const std::vector<Case> cases = {
-      {"model", {"learn", "-q", "-o", "@model.zmx", ZET_DEMO_TEXT}, {"model.zmx"}, {}},
+      {"model", {"learn", "-q", "-o", "@model.zmx", ZET_DEMO_TEXT}, {"model.zmx", "model.zmx.text.json"}, {}},
       {"text", {"generate", text, "-n", "2000", "-o", "@out.txt"}, {"out.txt"}, {}},
       {"MIDI and piano roll",
        {"generate", music, "-n", "200", "-o", "@out.mid", "--svg", "@out.svg"},

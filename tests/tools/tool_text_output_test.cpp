@@ -1,5 +1,5 @@
-// Generated text as a reader gets it: LF line ends, every sentence
-// starting at a word's start, exactly the bytes asked for, or whole sentences.
+// Generated text as a reader gets it: LF line ends (CR LF when the training text had them), every
+// sentence starting at a word's start, exactly the bytes asked for, or whole sentences.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -18,6 +18,11 @@ class TextOutput : public ::testing::Test {
   static void SetUpTestSuite() {
     dir = new TempDir;
     ASSERT_EQ(zetmatrix(dir->path(), {"learn", kText, "-o", dir->file("lf.zmx"), "-q"}).exitCode, 0);
+    // The same text with CR LF line ends.
+    std::string crlf;
+    for (char c : readFile(kText)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    writeFile(dir->file("crlf.txt"), crlf);
+    ASSERT_EQ(zetmatrix(dir->path(), {"learn", dir->file("crlf.txt"), "-o", dir->file("crlf.zmx"), "-q"}).exitCode, 0);
   }
   static void TearDownTestSuite() {
     delete dir;
@@ -65,6 +70,41 @@ TEST_F(TextOutput, EverySentenceStartsAtAWordStart) {
     }
   }
   EXPECT_GT(checked, 30);
+}
+
+// Text learned with CR LF line ends is written with them, to a file and to standard output, after
+// a prune, and still exactly -n bytes: where the count ends between CR and LF, the line end is
+// cut to a blank rather than leave a lone CR.
+TEST_F(TextOutput, TrainingTextWithCrLfGivesCrLfLineEnds) {
+  EXPECT_NE(readFile(dir->file("crlf.zmx.text.json")).find("\"crlf\": "), std::string::npos);
+  ASSERT_EQ(zetmatrix(dir->path(), {"prune", dir->file("crlf.zmx"), "--max-length", "40", "-o", dir->file("pruned.zmx")})
+                .exitCode,
+            0);
+  for (const char* model : {"crlf.zmx", "pruned.zmx"}) {
+    SCOPED_TRACE(model);
+    const std::string text = generate(model, {"-n", "3000", "--seed", "7"});
+    ASSERT_EQ(text.size(), 3000u);
+    size_t ends = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a lone LF at " << i;
+      ++ends;
+    }
+    EXPECT_GT(ends, 5u);
+    ASSERT_EQ(zetmatrix(dir->path(), {"generate", dir->file(model), "-n", "3000", "--seed", "7", "-o", dir->file("out.txt")})
+                  .exitCode,
+              0);
+    EXPECT_EQ(readFile(dir->file("out.txt")), text) << "a file holds what standard output gets";
+  }
+  // A count that ends on the CR of the first line end.
+  const std::string text = generate("crlf.zmx", {"-n", "3000", "--seed", "7"});
+  const size_t cr = text.find("\r\n");
+  ASSERT_NE(cr, std::string::npos);
+  const std::string cut = generate("crlf.zmx", {"-n", std::to_string(cr + 1), "--seed", "7"});
+  EXPECT_EQ(cut, text.substr(0, cr) + " ");
+  // A model learned without the sidecar (or from LF text) keeps LF.
+  std::filesystem::remove(dir->file("pruned.zmx.text.json"));
+  EXPECT_EQ(generate("pruned.zmx", {"-n", "3000", "--seed", "7"}).find('\r'), std::string::npos);
 }
 
 TEST_F(TextOutput, SentencesAreWholeAndCounted) {

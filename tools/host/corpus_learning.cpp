@@ -1,6 +1,7 @@
 #include "corpus_learning.h"
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,18 +87,40 @@ std::string musicPhraseTooLong(ZetMatrixMedium* m, int maxLength) {
          std::to_string(kZetMaxDim / values) + " for music";
 }
 
+// The writes of every text submatrix: the one a text was learned into is the one that grew.
+std::map<int, long long> textWrites(ZetMatrixMedium* m) {
+  std::map<int, long long> writes;
+  for (int id : occupiedSubmatrices(m))
+    if (isTextSubmatrix(m->getMatrixMediumInfo(id))) writes[id] = m->getMatrixMediumInfo(id)->getNumberOfWriteCounts();
+  return writes;
+}
+
 }  // namespace
 
 LearnOutcome CorpusLearner::learn(const CorpusFile& file) {
   LearnOutcome outcome;
   const PhraseLengthLabels labels(_model.matrix());
+  const std::map<int, long long> textWritesBefore =
+      file.kind == FileKind::kText ? textWrites(_model.matrix()) : std::map<int, long long>{};
   switch (file.kind) {
     case FileKind::kMidi:
     case FileKind::kKern:
       outcome.reason = musicPhraseTooLong(_model.matrix(), _maxLength);
       if (outcome.reason.empty()) outcome = _music.learn(file);
       break;
-    case FileKind::kText: outcome = learnText(_model.matrix(), file, _maxLength); break;
+    case FileKind::kText:
+      outcome = learnText(_model.matrix(), file, _maxLength);
+      if (outcome.status != LearnStatus::kRefused) {
+        for (const auto& [id, writes] : textWrites(_model.matrix())) {
+          const auto before = textWritesBefore.find(id);
+          if (before != textWritesBefore.end() && before->second == writes) continue;
+          const TextLineEnds ends = countLineEndsOfFile(file.path);
+          _lineEnds[id].crlf += ends.crlf;
+          _lineEnds[id].lf += ends.lf;
+          break;
+        }
+      }
+      break;
     default: outcome.reason = "unknown kind";
   }
   labels.restoreLongest(_model.matrix());

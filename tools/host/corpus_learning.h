@@ -12,6 +12,7 @@
 #include "global_parameters.h"
 #include "model_file.h"
 #include "music_learning.h"
+#include "text_sidecar.h"
 
 namespace zet_tool {
 
@@ -42,11 +43,14 @@ class CorpusLearner {
   // Throws ModelDamaged when a file failed part-way and could not be undone.
   LearnOutcome learn(const CorpusFile& file);
   MusicLearner& music() { return _music; }
+  // Per text submatrix, the line ends of the texts learned into it by this learner.
+  const std::map<int, TextLineEnds>& textLineEnds() const { return _lineEnds; }
 
  private:
   Model& _model;
   MusicLearner _music;
   int _maxLength;
+  std::map<int, TextLineEnds> _lineEnds;
 };
 
 // "notes", "bytes" or "notes and bytes": what the items of these files are.

@@ -41,9 +41,35 @@ bool generatesText(ZetMatrixMedium* m, int id) {
 
 namespace {
 
+bool holdsChords(const ZetMatrixMediumInfo* info) { return info->getMidiSubType() == 2 || info->getMidiSubType() == 4; }
+
+// The first MIDI submatrix of the meter (numerator 0: any) and texture ("": chords when there
+// are, else any); -1 when there is none.
+int midiSubmatrixOf(ZetMatrixMedium* m, const std::vector<int>& ids, int numerator, int denominator,
+                    const std::string& texture) {
+  int first = -1, firstChords = -1, firstSingle = -1;
+  for (int id : ids) {
+    const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
+    if (!isMidiSubmatrix(info)) continue;
+    if (numerator != 0 &&
+        (info->getMidiTimeSignatureNom() != numerator || info->getMidiTimeSignatureDenom() != denominator))
+      continue;
+    if (first < 0) first = id;
+    int& ofTexture = holdsChords(info) ? firstChords : firstSingle;
+    if (ofTexture < 0) ofTexture = id;
+  }
+  if (texture == "chords") return firstChords;
+  if (texture == "single") return firstSingle;
+  return firstChords >= 0 ? firstChords : first;
+}
+
 int chooseWithoutWords(ZetMatrixMedium* m, const std::string& modelName, const SubmatrixChoice& choice) {
   const int selectors = (choice.submatrix >= 0) + !choice.meter.empty() + (choice.language >= 0);
   if (selectors > 1) throw UsageError("--submatrix, --meter and --language exclude each other");
+  if (!choice.texture.empty() && choice.texture != "single" && choice.texture != "chords")
+    throw UsageError("--texture: '" + choice.texture + "' is not a texture (single or chords)");
+  if (!choice.texture.empty() && (choice.submatrix >= 0 || choice.language >= 0))
+    throw UsageError("--texture chooses among MIDI submatrices; it does not go with --submatrix or --language");
   const std::vector<int> ids = occupiedSubmatrices(m);
   if (ids.empty()) throw ToolError(modelName + ": the model is empty");
   if (choice.submatrix >= 0) {
@@ -51,19 +77,21 @@ int chooseWithoutWords(ZetMatrixMedium* m, const std::string& modelName, const S
       if (id == choice.submatrix) return id;
     throw ToolError(modelName + ": submatrix " + std::to_string(choice.submatrix) + " is empty or does not exist");
   }
+  int numerator = 0, denominator = 0;  // any meter
   if (!choice.meter.empty()) {
-    int numerator = 0, denominator = 0;
     char rest = 0;
     if (std::sscanf(choice.meter.c_str(), "%d/%d%c", &numerator, &denominator, &rest) != 2 || numerator <= 0 ||
         denominator <= 0)
       throw UsageError("--meter: expected a time signature like 3/4, not '" + choice.meter + "'");
-    for (int id : ids) {
-      const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
-      if (isMidiSubmatrix(info) && info->getMidiTimeSignatureNom() == numerator &&
-          info->getMidiTimeSignatureDenom() == denominator)
-        return id;
-    }
-    throw ToolError(modelName + ": no MIDI submatrix in " + choice.meter);
+  }
+  if (!choice.meter.empty() || !choice.texture.empty()) {
+    const int id = midiSubmatrixOf(m, ids, numerator, denominator, choice.texture);
+    if (id >= 0) return id;
+    const std::string meter = choice.meter.empty() ? "" : " in " + choice.meter;
+    if (choice.texture.empty()) throw ToolError(modelName + ": no MIDI submatrix" + meter);
+    throw ToolError(modelName + ": no MIDI submatrix of " + (choice.texture == "chords" ? "chords" : "a single voice") +
+                    meter + " (--texture " + (choice.texture == "chords" ? "single" : "chords") +
+                    " chooses the other kind)");
   }
   if (choice.language >= 0) {
     const int id = textSubmatrixForLanguage(m, choice.language);
@@ -97,9 +125,9 @@ void startFrom(ZetMatrixMedium* m, int id, long long seed, const std::vector<int
   if (c <= 0 || prime.size() % static_cast<size_t>(c) != 0)
     throw UsageError("prime: " + std::to_string(prime.size()) + " values are not whole items of " + std::to_string(c) +
                      " values (submatrix " + std::to_string(id) + ")");
-  std::vector<int> items(prime);  // the library takes a writable sequence
+  std::vector<int> items(prime);  // the library takes a writable sequence, its length in values
   const int result = atItsLevel(m, [&](auto* level) {
-    return level->initializeKernelSequenceWithOriginalSequence(items.data(), static_cast<int>(items.size()) / c, 1);
+    return level->initializeKernelSequenceWithOriginalSequence(items.data(), static_cast<int>(items.size()), 1);
   });
   silenceLibrary();
   if (result < 0)

@@ -13,16 +13,25 @@
 
 namespace zet_tool {
 
-// The submatrix to generate from: `submatrix` when it is 0 or more, else the MIDI submatrix of
+// The submatrix to generate from: `submatrix` when it is 0 or more, else a MIDI submatrix of
 // `meter` ("3/4") when it is not empty, else the text submatrix of `language` when it is 0 or
 // more, else the first non-empty one. At most one of the three may be given (UsageError). With
 // `words`, the word level above the chosen text submatrix instead (UsageError when the chosen one
 // is not text, ToolError when it has no word level).
+//
+// Among the MIDI submatrices of a meter, `texture` chooses: "chords" the first that holds notes
+// starting together (texture 2, chords on one channel, or 4, parts on several channels learned as
+// one track), "single" the first of one voice (any other texture), and "" (the default) the first
+// of chords when the meter has one, else the first of the meter: a collection of four-voice pieces
+// learns each voice alone and all of them together, and the piece as a whole is what a request
+// by meter means. Without a meter, a texture chooses among all MIDI submatrices; it cannot go
+// with `submatrix` or `language` (UsageError).
 struct SubmatrixChoice {
   int submatrix = -1;
   std::string meter;
   int language = -1;
   bool words = false;
+  std::string texture;  // "", "single" or "chords"
 };
 // ToolError (naming modelName) when the model is empty or the chosen submatrix does not exist.
 int chooseSubmatrix(ZetMatrixMedium* matrix, const std::string& modelName, const SubmatrixChoice& choice);

@@ -145,6 +145,19 @@ int restyleMidiFile(const std::string& path, const MidiStyle& style) {
   return channels;
 }
 
+MidiStyle styleWithRequest(MidiStyle style, double tempo, const std::string& key, const std::string& prefix) {
+  // A MIDI file holds tempi from about 3.6 beats per minute (2^24 - 1 microseconds a beat) up.
+  if (tempo != 0 && !(tempo >= 4 && tempo <= 1000))
+    throw UsageError(prefix + "tempo: " + std::to_string(tempo) + " is not a tempo of 4 ... 1000 beats per minute");
+  if (!key.empty()) {
+    if (!parseKeyName(key, &style.sharps, &style.minor))
+      throw UsageError(prefix + "key: '" + key + "' is not a key (C, G, F#, Bb, ... for major; a, e, c#, bb, ... for minor)");
+    style.setKey = true;
+  }
+  if (tempo > 0) style.tempo = tempo;
+  return style;
+}
+
 bool parseKeyName(const std::string& name, int* sharps, bool* minor) {
   // Majors and minors by their place on the circle of fifths, from seven flats to seven sharps.
   static const char* const kMajor[] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",

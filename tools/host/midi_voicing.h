@@ -32,6 +32,12 @@ int voiceChannel(int index);
 // channels its pitched notes play on afterwards. FileError when the file cannot be read or written.
 int restyleMidiFile(const std::string& path, const MidiStyle& style);
 
+// The style as a request sets it over the learned one: a tempo above 0 (beats per minute, 4 ...
+// 1000: what a MIDI file's tempo holds, about 3.6 up) and a key name (parseKeyName) replace
+// the learned ones; 0 and "" keep them. UsageError naming the option (prefix + "tempo", "key":
+// "--tempo" for the tool) when a value is not a tempo or a key.
+MidiStyle styleWithRequest(MidiStyle learned, double tempo, const std::string& key, const std::string& prefix = "--");
+
 // A key name as a key signature: a letter with an optional '#' or 'b', upper case for major and
 // lower case for minor ("G": one sharp, major; "e": one sharp, minor; "Bb": two flats). false for
 // anything else or a key of more than seven sharps or flats.

@@ -222,6 +222,17 @@ std::string joinReasons(const std::vector<std::string>& reasons) {
   return out;
 }
 
+// The first item of a piece's items, its start taken into the first bar: where a generated piece
+// begins (a first note in the third bar of its file would open the piece with two empty bars).
+std::vector<int> openingOf(const std::vector<int>& items, const MusicPiece& piece) {
+  const int values = piece.layout.values;
+  if (values < 2 || items.size() < static_cast<size_t>(values)) return {};
+  std::vector<int> opening(items.begin(), items.begin() + values);
+  const long long bar = piece.meter.barQuanta() > 0 ? piece.meter.barQuanta() : kQuantaPerWholeNote;
+  opening[1] = static_cast<int>(std::max(0LL, opening[1] % bar));
+  return opening;
+}
+
 // A copy of the model in a temporary file, put back when learning fails part-way.
 class Checkpoint {
  public:
@@ -318,6 +329,7 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
 
   const int rememberedID = m->getCurrentMatrixID();
   bool wroteAny = false;  // whether anything of this file reached the model
+  std::vector<std::vector<int>> openings(reading.pieces.size());  // per piece: its first item as learned
   for (size_t i = 0; i < reading.pieces.size(); ++i) {
     const int id = plan.submatrix[i];
     if (id < 0) continue;
@@ -343,6 +355,7 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
       for (const MusicPiece& part : fitToIndexRange(piece, m->getMatrixMediumInfo()->getMaximalMatrixIndex())) {
         std::vector<int> items = pieceItems(m, part);
         const int n = static_cast<int>(items.size()) / part.layout.values;
+        if (openings[i].empty()) openings[i] = openingOf(items, part);
         if (result == 1) result = m->updateMatrixWithLongMIDISequence(items.data(), n);
         wroteAny = wroteAny || result == 1;
       }
@@ -380,6 +393,7 @@ LearnOutcome MusicLearner::learn(const CorpusFile& file) {
     if (music.tempo > 0) ++tally.tempi[std::llround(music.tempo * 100)];
     if (music.hasKey) ++tally.keys[{music.sharps, music.minor}];
     if (music.program >= 0) ++tally.programs[music.program];
+    if (!openings[i].empty()) ++tally.openings[openings[i]];
   }
   // Tracks learned, whole or in stretches (a track of several stretches counts once).
   std::vector<int> learnedTracks;

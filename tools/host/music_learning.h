@@ -21,12 +21,14 @@
 namespace zet_tool {
 
 // How the pieces learned into one submatrix were played: per tempo (hundredths of a beat per
-// minute), key signature (sharps, minor) and program, the number of pieces. A piece whose file
-// states none of one is not counted for it.
+// minute), key signature (sharps, minor), program and opening item (the first item as learned,
+// its start within its bar), the number of pieces. A piece whose file states none of one is not
+// counted for it.
 struct MusicTally {
   std::map<long long, int> tempi;
   std::map<std::pair<int, bool>, int> keys;
   std::map<int, int> programs;
+  std::map<std::vector<int>, int> openings;
 };
 
 enum class LearnStatus { kLearned, kPartly, kRefused };

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
+#include "kern_instruments.h"
 #include "level_dispatch.h"
 
 namespace zet_tool {
@@ -359,6 +361,25 @@ PieceMusic kernMusic(const std::string& path) {
   return music;
 }
 
+// The program of a track's notes: that of the instrument most of them are played by (the
+// smaller program on a tie); -1 when their spines name no instrument.
+int kernProgram(const ZetKernObjectTrack& track, const std::map<int, int>& programs) {
+  std::map<int, int> notesOfProgram;
+  for (int i = 0; i < track.getCount(); ++i) {
+    const ZetKernObject* o = track.getKernObjectAtIndex(i);
+    if (o->getType() != ZetKernNoteStart) continue;
+    const auto program = programs.find(o->getChannel());
+    if (program != programs.end()) ++notesOfProgram[program->second];
+  }
+  int best = -1, most = 0;
+  for (const auto& [program, notes] : notesOfProgram)
+    if (notes > most) {
+      best = program;
+      most = notes;
+    }
+  return best;
+}
+
 }  // namespace
 
 MusicReading readKernPieces(ZetMatrixMedium* matrix, const std::string& path) {
@@ -395,6 +416,8 @@ MusicReading readKernPieces(ZetMatrixMedium* matrix, const std::string& path) {
 
   // The full level quantizes the start of 2-value items too; the medium level keeps it as read.
   const bool full = fullLevelOf(matrix) != nullptr;
+  const std::map<int, int> programs = kernProgramsByChannel(path);
+  std::vector<int> programOfPiece;  // per piece: the program of its spines' instruments
   for (size_t k = 0; k < sources.size(); ++k) {
     KernTrackView whole = kernView(sources[k], INT32_MIN, INT32_MAX);
     if (!whole) {
@@ -429,9 +452,13 @@ MusicReading readKernPieces(ZetMatrixMedium* matrix, const std::string& path) {
       return view ? view->getMidiSubTypeFromKernObjectTrack(&maxChord) : 0;
     };
     cutIntoPieces(map, notes, out);
+    programOfPiece.resize(out.pieces.size(), kernProgram(*whole, programs));
   }
   const PieceMusic music = kernMusic(path);
-  for (MusicPiece& piece : out.pieces) piece.music = music;
+  for (size_t p = 0; p < out.pieces.size(); ++p) {
+    out.pieces[p].music = music;
+    out.pieces[p].music.program = programOfPiece[p];
+  }
   return out;
 }
 

@@ -35,7 +35,8 @@ struct PieceMusic {
   bool hasKey = false;  // the file states a key signature
   int sharps = 0;       // -7 .. 7, flats below 0
   bool minor = false;
-  int program = -1;     // the track's first General MIDI program off the drum channel; -1 none
+  int program = -1;     // MIDI: the track's first General MIDI program off the drum channel; kern: the
+                        // program of its spines' instruments (kern_instruments.h); -1 none
 };
 
 struct MusicPiece {

@@ -1,17 +1,15 @@
 #include "music_sidecar.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include <nlohmann/json.hpp>
 
-#include "temporary_file.h"
+#include "sidecar_file.h"
 #include "tool_error.h"
 
 namespace zet_tool {
 
 namespace {
+
+constexpr const char* kWhat = "music sidecar";
 
 template <typename Key>
 const Key* mostCounted(const std::map<Key, int>& counts) {
@@ -28,7 +26,6 @@ const Key* mostCounted(const std::map<Key, int>& counts) {
 
 SubmatrixMusic entryOf(const nlohmann::json& j, const std::string& where) {
   SubmatrixMusic music;
-  if (!j.is_object()) throw ToolError(where + ": not an object");
   if (j.contains("tempo")) {
     if (!j["tempo"].is_number() || !(j["tempo"].get<double>() > 0)) throw ToolError(where + ": tempo must be above 0");
     music.tempo = j["tempo"].get<double>();
@@ -49,7 +46,25 @@ SubmatrixMusic entryOf(const nlohmann::json& j, const std::string& where) {
       throw ToolError(where + ": program must be 0 .. 127");
     music.program = j["program"].get<int>();
   }
+  if (j.contains("opening")) {
+    const nlohmann::json& opening = j["opening"];
+    bool valid = opening.is_array() && opening.size() >= 2 && opening.size() <= 4;
+    for (size_t i = 0; valid && i < opening.size(); ++i)
+      valid = opening[i].is_number_integer() && opening[i].get<long long>() >= 0 &&
+              opening[i].get<long long>() <= (i == 0 ? 127 : 0x7fffffff);
+    if (!valid) throw ToolError(where + ": opening must be 2 to 4 values (a note 0 .. 127, then values of 0 or more)");
+    music.opening = opening.get<std::vector<int>>();
+  }
   return music;
+}
+
+nlohmann::json jsonOf(const SubmatrixMusic& music) {
+  nlohmann::json entry = nlohmann::json::object();
+  if (music.tempo > 0) entry["tempo"] = music.tempo;
+  if (music.hasKey) entry["key"] = {{"sharps", music.sharps}, {"minor", music.minor}};
+  if (music.program >= 0) entry["program"] = music.program;
+  if (!music.opening.empty()) entry["opening"] = music.opening;
+  return entry;
 }
 
 }  // namespace
@@ -58,24 +73,9 @@ std::string musicSidecarPath(const std::string& model) { return model + ".music.
 
 std::map<int, SubmatrixMusic> readMusicSidecar(const std::string& model) {
   const std::string path = musicSidecarPath(model);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object() || !j.contains("submatrices") || !j["submatrices"].is_object())
-    throw ToolError(path + ": not a music sidecar (expected {\"submatrices\": {...}})");
   std::map<int, SubmatrixMusic> entries;
-  for (const auto& [id, entry] : j["submatrices"].items()) {
-    size_t used = 0;
-    int number = -1;
-    try {
-      number = std::stoi(id, &used);
-    } catch (...) {
-      used = 0;
-    }
-    if (used != id.size() || number < 0) throw ToolError(path + ": '" + id + "' is not a submatrix ID");
-    entries[number] = entryOf(entry, path + ": submatrix " + id);
-  }
+  for (const auto& [id, entry] : readSidecarEntries(path, kWhat))
+    entries[id] = entryOf(entry, path + ": submatrix " + std::to_string(id));
   return entries;
 }
 
@@ -88,22 +88,16 @@ SubmatrixMusic mostFrequent(const MusicTally& tally) {
     music.minor = key->second;
   }
   if (const int* program = mostCounted(tally.programs)) music.program = *program;
+  if (const std::vector<int>* opening = mostCounted(tally.openings)) music.opening = *opening;
   return music;
 }
 
 void writeMusicSidecar(const std::string& model, std::map<int, SubmatrixMusic> earlier,
                        const std::map<int, MusicTally>& learned) {
   for (const auto& [id, tally] : learned) earlier[id] = mostFrequent(tally);
-  nlohmann::json submatrices = nlohmann::json::object();
-  for (const auto& [id, music] : earlier) {
-    nlohmann::json entry = nlohmann::json::object();
-    if (music.tempo > 0) entry["tempo"] = music.tempo;
-    if (music.hasKey) entry["key"] = {{"sharps", music.sharps}, {"minor", music.minor}};
-    if (music.program >= 0) entry["program"] = music.program;
-    submatrices[std::to_string(id)] = entry;
-  }
-  nlohmann::json sidecar = {{"submatrices", submatrices}};
-  writeWholeFile(musicSidecarPath(model), sidecar.dump(2) + "\n", "music sidecar");
+  std::map<int, nlohmann::json> entries;
+  for (const auto& [id, music] : earlier) entries[id] = jsonOf(music);
+  writeSidecarEntries(musicSidecarPath(model), entries, kWhat);
 }
 
 MidiStyle learnedStyle(const std::map<int, SubmatrixMusic>& entries, int id) {
@@ -118,15 +112,28 @@ MidiStyle learnedStyle(const std::map<int, SubmatrixMusic>& entries, int id) {
   return style;
 }
 
+std::vector<int> learnedOpening(const std::map<int, SubmatrixMusic>& entries, int id, int values) {
+  const auto learned = entries.find(id);
+  if (learned == entries.end() || static_cast<int>(learned->second.opening.size()) != values) return {};
+  return learned->second.opening;
+}
+
 void copyMusicSidecar(const std::string& from, const std::string& to) {
-  std::ifstream in(musicSidecarPath(from), std::ios::binary);
-  if (!in) {
-    std::error_code ignored;
-    std::filesystem::remove(musicSidecarPath(to), ignored);
-    return;
-  }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  writeWholeFile(musicSidecarPath(to), bytes, "music sidecar");
+  copySidecarFile(musicSidecarPath(from), musicSidecarPath(to), kWhat);
+}
+
+void mergeMusicEntries(std::map<int, SubmatrixMusic>& into, const std::map<int, SubmatrixMusic>& other,
+                       const std::map<int, MergedSubmatrix>& plan) {
+  mergeEntries(into, other, plan, [](SubmatrixMusic& kept, const SubmatrixMusic& theirs) {
+    if (kept.tempo <= 0) kept.tempo = theirs.tempo;
+    if (!kept.hasKey) {
+      kept.hasKey = theirs.hasKey;
+      kept.sharps = theirs.sharps;
+      kept.minor = theirs.minor;
+    }
+    if (kept.program < 0) kept.program = theirs.program;
+    if (kept.opening.empty()) kept.opening = theirs.opening;
+  });
 }
 
 }  // namespace zet_tool

@@ -1,16 +1,24 @@
 // How a model's music was played, kept beside the model: the model file holds no tempo, key or
 // program, so `learn` writes them per submatrix into "MODEL.music.json" and `generate` reads them.
 //
-//   {"submatrices": {"3": {"tempo": 96.0, "key": {"sharps": 1, "minor": false}, "program": 19}}}
+//   {"submatrices": {"3": {"tempo": 96.0, "key": {"sharps": 1, "minor": false}, "program": 19,
+//                          "opening": [55, 0, 3072]}}}
 //
-// Each entry is the most frequent tempo, key signature and program among the pieces learned into
-// that submatrix; a value the training files never stated is left out. Without a sidecar (or an
-// entry) a piece is written at 120 bpm in C major with its sound family's program.
+// Each entry is the most frequent tempo, key signature, program and opening note among the pieces
+// learned into that submatrix; a value the training files never stated is left out. The opening
+// is a piece's first item as learned (its values: note, start within its bar, and by the item
+// layout duration and sound), which a generated piece starts from: the model holds intervals, and
+// the opening gives them the pitch, time and length the training pieces started with. Without a
+// sidecar (or an entry) a piece is written at 120 bpm in C major with its sound family's program,
+// starting from the generator's neutral note. Sidecars of models learned before openings were
+// kept have none, and read as before.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
+#include "merge_plan.h"
 #include "midi_voicing.h"
 #include "music_learning.h"
 
@@ -22,6 +30,7 @@ struct SubmatrixMusic {
   int sharps = 0;
   bool minor = false;
   int program = -1;  // -1 unknown
+  std::vector<int> opening;  // a learned first item (2 to 4 values); empty unknown
 };
 
 std::string musicSidecarPath(const std::string& model);
@@ -43,8 +52,19 @@ void writeMusicSidecar(const std::string& model, std::map<int, SubmatrixMusic> e
 // default style (the file as the library writes it) when there is no entry.
 MidiStyle learnedStyle(const std::map<int, SubmatrixMusic>& entries, int id);
 
+// The opening a piece of submatrix `id` starts from: the learned one when it has `values` values
+// (the submatrix's item size), else none.
+std::vector<int> learnedOpening(const std::map<int, SubmatrixMusic>& entries, int id, int values);
+
 // Gives model `to` the sidecar of model `from` (a copy whose submatrices keep their IDs): a copy
 // of it, or none when `from` has none. FileError when it cannot be written.
 void copyMusicSidecar(const std::string& from, const std::string& to);
+
+// Adds the entries of a model merged into another, each under the submatrix the merge put its
+// counters in (merge_plan.h). A submatrix carried over takes the other's entry; where both models
+// held the submatrix, each value stays as the first model has it and is taken from the other only
+// where the first has none.
+void mergeMusicEntries(std::map<int, SubmatrixMusic>& into, const std::map<int, SubmatrixMusic>& other,
+                       const std::map<int, MergedSubmatrix>& plan);
 
 }  // namespace zet_tool

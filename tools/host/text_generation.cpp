@@ -158,8 +158,8 @@ void composeText(ZetMatrixMedium* m, int id, const TextRequest& request, const T
   if ((request.count > 0) == (request.sentences > 0))
     throw UsageError("say how much text: a count of bytes (words) or of sentences, not both");
   if (!generatesText(m, id)) throw ToolError("submatrix " + std::to_string(id) + " holds no text");
-  const std::string lineEnd = "\n";  // this system's line end
-  TextWriter writer(m, id, lineEnd);
+  if (request.lineEnd != "\n" && request.lineEnd != "\r\n") throw UsageError("a line end is LF or CR LF");
+  TextWriter writer(m, id, request.lineEnd);
   Choices choices(request.seed);
   startFrom(m, id, request.seed, request.prime);
 
@@ -214,8 +214,12 @@ void composeText(ZetMatrixMedium* m, int id, const TextRequest& request, const T
     if (writer.wordLevel() && request.sentences > 0 && endsSentence(text)) ++sentences;
   }
   silenceLibrary();
-  if (!writer.wordLevel() && request.sentences == 0 && bytes() > request.count)
-    text.resize(static_cast<size_t>(request.count - handedOn));
+  if (!writer.wordLevel() && request.sentences == 0 && bytes() > request.count) {
+    const size_t keep = static_cast<size_t>(request.count - handedOn);
+    // The tail held back from handing on is longer than a line end: the cut is within it.
+    if (keep > 0 && text[keep - 1] == '\r' && keep < text.size() && text[keep] == '\n') text[keep - 1] = ' ';
+    text.resize(keep);
+  }
   handOn(0);
 }
 

@@ -3,7 +3,8 @@
 //
 // The generator draws one item (a byte, or a word) after another from the submatrix, as the
 // library's text output does, with three differences a reader sees:
-//  - a line end (where a learned sequence ended) is this system's, LF;
+//  - a line end (where a learned sequence ended) is LF, or CR LF when the request says so (the
+//    training texts mostly had it: text_sidecar.h);
 //  - every sequence starts as a training sequence (a sentence) started: its opening word is drawn
 //    from the openings the model learned, so that no text starts in the middle of a word;
 //  - a request counts bytes (or words, from a word level) written, or whole sentences.
@@ -25,6 +26,9 @@ struct TextRequest {
   long long seed = 0;
   // Items to go on from (bytes of text); not written.
   std::vector<int> prime;
+  // "\n" or "\r\n". A count of bytes holds also where it ends between the two bytes of a CR LF:
+  // that line end is then cut to a blank, so that no text ends in a lone CR.
+  std::string lineEnd = "\n";
 };
 
 // Receives the composed text piece by piece, in order.

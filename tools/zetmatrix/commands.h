@@ -36,6 +36,7 @@ struct GenerateOptions {
   long long seed = 31459;
   int submatrix = -1;
   std::string meter;
+  std::string texture;  // among the MIDI submatrices (of the meter): "single", "chords"; "": chords first
   int language = -1;
   std::string svg;
   std::string png;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <ostream>
 
 #include <zetmatrix/zetmatrix.h>
@@ -12,6 +13,7 @@
 #include "corpus_learning.h"
 #include "generation.h"
 #include "model_file.h"
+#include "music_sidecar.h"
 #include "piano_roll.h"
 #include "submatrices.h"
 #include "temporary_file.h"
@@ -80,12 +82,12 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
   const std::string midiPath = (folder / "piece.mid").string();
   const std::string svgPath = (folder / "piece.svg").string();
   const std::string textPath = (folder / "text.txt").string();
-  m->setCurrentMatrixID(tuneSubmatrix);
-  m->setSuccessorRandomValue(kDemoSeed);
-  std::vector<char> midi(midiPath.begin(), midiPath.end());
-  midi.push_back('\0');
-  if (m->readMidiObjexsAndWriteToMidiFile(kDemoNotes, midi.data()) != 1) throw ToolError(midiPath + ": could not be written");
-  silenceLibrary();
+  // As `generate` writes it: in the tunes' tempo, key and program, opening as they opened.
+  std::map<int, SubmatrixMusic> music;
+  for (const auto& [id, tally] : learner.music().musicOfSubmatrices()) music[id] = mostFrequent(tally);
+  generateMidiFile(m, tuneSubmatrix, kDemoNotes, kDemoSeed, midiPath,
+                   learnedOpening(music, tuneSubmatrix, m->getMatrixMediumInfo(tuneSubmatrix)->getCoordinateDimension()),
+                   learnedStyle(music, tuneSubmatrix));
   const int drawn = writePianoRoll(midiPath, {svgPath, ""}, {"demo tunes", tuneSubmatrix, "", kDemoSeed});
   // Whole or not at all, as every output of the tool.
   const std::string text = generateTextBytes(m, textSubmatrix, kDemoTextBytes, kDemoSeed);

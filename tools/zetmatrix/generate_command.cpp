@@ -18,6 +18,7 @@
 #include "music_sidecar.h"
 #include "piano_roll.h"
 #include "submatrices.h"
+#include "text_sidecar.h"
 #include "output_paths.h"
 #include "tool_error.h"
 #include "word_level.h"
@@ -47,21 +48,6 @@ std::vector<int> primeItems(const std::string& prime, bool text) {
   return items;
 }
 
-// The tempo, key and program of the piece: the options, else the training data's (the sidecar).
-MidiStyle midiStyle(const GenerateOptions& options, int id) {
-  // A MIDI file holds tempi from about 3.6 beats per minute (2^24 - 1 microseconds a beat) up.
-  if (options.tempo != 0 && !(options.tempo >= 4 && options.tempo <= 1000))
-    throw UsageError("--tempo: " + std::to_string(options.tempo) + " is not a tempo of 4 ... 1000 beats per minute");
-  MidiStyle style = learnedStyle(readMusicSidecar(options.model), id);
-  if (!options.key.empty()) {
-    if (!parseKeyName(options.key, &style.sharps, &style.minor))
-      throw UsageError("--key: '" + options.key + "' is not a key (C, G, F#, Bb, ... for major; a, e, c#, bb, ... for minor)");
-    style.setKey = true;
-  }
-  if (options.tempo > 0) style.tempo = options.tempo;
-  return style;
-}
-
 }  // namespace
 
 void runGenerate(const GenerateOptions& options, std::ostream& out) {
@@ -76,7 +62,8 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
   requireDistinctOutputs({{"MODEL", options.model}}, outputs);
   Model model = Model::load(options.model);
   ZetMatrixMedium* m = model.matrix();
-  const int id = chooseSubmatrix(m, options.model, {options.submatrix, options.meter, options.language, options.words});
+  const int id = chooseSubmatrix(m, options.model,
+                                 {options.submatrix, options.meter, options.language, options.words, options.texture});
   const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
   const int wordsOver = textSubmatrixBelow(m, id);  // a word level writes text too
 
@@ -84,8 +71,10 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
     if (!options.svg.empty() || !options.png.empty())
       throw UsageError(std::string(options.svg.empty() ? "--png" : "--svg") +
                        ": a piano roll needs a MIDI submatrix, submatrix " + std::to_string(id) + " holds text");
+    // Lines end as the texts of the text submatrix (below a word level) mostly ended them.
     const TextRequest request{options.sentences > 0 ? 0 : options.count, options.sentences, options.seed,
-                              primeItems(options.prime, true)};
+                              primeItems(options.prime, true),
+                              generatedLineEnd(readTextSidecar(options.model), wordsOver >= 0 ? wordsOver : id)};
     if (options.output == "-") {
       // Standard output takes the text as it is composed: a pipe reader starts at once.
       composeText(m, id, request, [](const std::string& piece) { std::cout << piece; });
@@ -104,8 +93,12 @@ void runGenerate(const GenerateOptions& options, std::ostream& out) {
                     ", which the tool does not write");
   if (options.sentences > 0) throw UsageError("--sentences: submatrix " + std::to_string(id) + " holds music, not text");
   if (options.output == "-") throw UsageError("-o -: MIDI cannot go to standard output; name a file");
+  // Without a prime the piece starts from the note the training pieces most often opened with.
+  const std::map<int, SubmatrixMusic> music = readMusicSidecar(options.model);
+  std::vector<int> prime = primeItems(options.prime, false);
+  if (prime.empty()) prime = learnedOpening(music, id, info->getCoordinateDimension());
   const GeneratedMidi written = generateMidiFile(m, id, options.count, options.seed, options.output,
-                                                primeItems(options.prime, false), midiStyle(options, id));
+                                                prime, styleWithRequest(learnedStyle(music, id), options.tempo, options.key));
   out << "wrote " << written.notes << " notes (" << options.count << " items drawn) from submatrix " << id << " ("
       << info->getMidiTimeSignatureNom() << '/' << info->getMidiTimeSignatureDenom() << ") to " << options.output
       << "\n";

@@ -19,6 +19,7 @@
 #include "progress_bar.h"
 #include "submatrices.h"
 #include "text_corpus.h"
+#include "text_sidecar.h"
 #include "output_paths.h"
 #include "tool_error.h"
 #include "word_level.h"
@@ -43,6 +44,17 @@ void printSummary(const LearnReport& report, const std::string& model, Level lev
   if (refused > 0) {
     out << "refused " << refused << " file" << (refused == 1 ? "" : "s") << ":\n";
     for (const auto& [reason, count] : report.refusalsByReason()) out << "  " << count << " x " << reason << "\n";
+  }
+}
+
+// The entries of a sidecar of the model learned into; a damaged one is written anew.
+template <typename Read>
+auto earlierEntries(Read read, const std::string& model) -> decltype(read(model)) {
+  try {
+    return read(model);
+  } catch (const ToolError& e) {
+    std::cerr << "warning: " << e.what() << "; written anew\n";
+    return {};
   }
 }
 
@@ -90,6 +102,7 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
 
   LearnReport report;
   std::map<int, MusicTally> music;  // how the music learned into each submatrix was played
+  std::map<int, TextLineEnds> lineEnds;  // how the texts learned into each submatrix ended their lines
   {
     ProgressBar bar(!options.quiet, static_cast<int>(files.size()), totalBytes, unit);
     CorpusLearner learner(model, options.maxLength);
@@ -112,6 +125,7 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
     }
     bar.finish();
     music = learner.music().musicOfSubmatrices();
+    lineEnds = learner.textLineEnds();
   }
   if (report.count(LearnStatus::kRefused) == static_cast<int>(files.size())) {
     if (options.json) out << report.json().dump(2) << "\n";
@@ -121,17 +135,23 @@ void runLearn(const LearnOptions& options, std::ostream& out) {
   // The tempo, key and program of the music beside the model (the model file has no place for
   // them). A new model starts a new sidecar: one left by an earlier model of that name is replaced.
   if (!music.empty()) {
-    std::map<int, SubmatrixMusic> earlier;
-    if (existing) {
-      try {
-        earlier = readMusicSidecar(options.model);
-      } catch (const ToolError& e) {
-        std::cerr << "warning: " << e.what() << "; written anew\n";
-      }
-    }
+    const std::map<int, SubmatrixMusic> earlier =
+        existing ? earlierEntries(readMusicSidecar, options.model) : std::map<int, SubmatrixMusic>{};
     writeMusicSidecar(options.model, earlier, music);
   } else if (!existing) {
     std::filesystem::remove(musicSidecarPath(options.model), error);
+  }
+  // The line ends of the texts, counted on: a submatrix's verdict is that of all its texts.
+  if (!lineEnds.empty()) {
+    std::map<int, TextLineEnds> earlier =
+        existing ? earlierEntries(readTextSidecar, options.model) : std::map<int, TextLineEnds>{};
+    for (const auto& [id, ends] : lineEnds) {
+      earlier[id].crlf += ends.crlf;
+      earlier[id].lf += ends.lf;
+    }
+    writeTextSidecar(options.model, earlier);
+  } else if (!existing) {
+    std::filesystem::remove(textSidecarPath(options.model), error);
   }
 
   ZetMatrixMedium* m = model.matrix();

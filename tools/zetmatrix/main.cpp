@@ -70,9 +70,17 @@ int main(int argc, char** argv) {
   generateCommand->add_option("-o,--output", generate.output, "the output file (- for text to standard output)")->required();
   generateCommand->add_option("--seed", generate.seed, "the seed of the successor draws")->capture_default_str();
   auto* submatrix = generateCommand->add_option("--submatrix", generate.submatrix, "the submatrix ID");
-  auto* meter = generateCommand->add_option("--meter", generate.meter, "the first MIDI submatrix of this time signature, e.g. 3/4");
+  auto* meter = generateCommand->add_option(
+      "--meter", generate.meter,
+      "a MIDI submatrix of this time signature, e.g. 3/4: the first of chords (all voices of a piece together) when "
+      "there is one, else the first (--texture chooses)");
+  auto* texture = generateCommand->add_option(
+      "--texture", generate.texture,
+      "among the MIDI submatrices (of --meter): chords (notes starting together: a piece's voices learned as one "
+      "track) or single (one voice)");
   auto* language = generateCommand->add_option("--language", generate.language, "the text submatrix of this language");
-  submatrix->excludes(meter)->excludes(language);
+  submatrix->excludes(meter)->excludes(language)->excludes(texture);
+  language->excludes(texture);
   meter->excludes(language);
   generateCommand->add_flag("--words", generate.words,
                             "draw words from the word level of the text submatrix and write them with a space after "

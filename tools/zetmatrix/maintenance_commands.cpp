@@ -22,6 +22,7 @@
 #include "level_dispatch.h"
 #include "model_file.h"
 #include "music_sidecar.h"
+#include "text_sidecar.h"
 #include "submatrices.h"
 #include "output_paths.h"
 #include "tool_error.h"
@@ -359,8 +360,10 @@ void runPrune(const PruneOptions& options, std::ostream& out) {
   silenceLibrary();
   matrix->setCurrentMatrixID(0);
   model.save(options.output);
-  // Pruning keeps every submatrix where it is: how its music was played goes with it.
+  // Pruning keeps every submatrix where it is: how its music was played and how its texts ended
+  // their lines go with it.
   copyMusicSidecar(options.model, options.output);
+  copyTextSidecar(options.model, options.output);
   out << "pruned " << options.model << " into " << options.output << ": " << before << " elements before, "
       << elementsOf(matrix) << " after\n"
       << describeGeneration(options, pruned);

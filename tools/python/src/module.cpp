@@ -404,18 +404,38 @@ submatrix never learned leave it at its neutral start.)")
       .def(
           "generate_midi",
           [](PythonModel& self, const py::object& path, const py::object& countObject, const py::object& seed,
-             const py::object& submatrix, const py::object& meter) {
+             const py::object& submatrix, const py::object& meter, const py::object& tempoObject,
+             const py::object& keyObject) {
             const int count = static_cast<int>(integerArgument(countObject, "count", 1, std::numeric_limits<int>::max()));
             const std::string p = pathText(path);
             const zet_tool::SubmatrixChoice choice = choiceOf(submatrix, meter, py::none());
             const long long s = seedOf(seed);
+            double tempo = 0;
+            if (!tempoObject.is_none()) {
+              if (py::isinstance<py::bool_>(tempoObject) ||
+                  !(py::isinstance<py::int_>(tempoObject) || py::isinstance<py::float_>(tempoObject)))
+                throw py::type_error("tempo must be a number of beats per minute, not " +
+                                     py::str(py::type::of(tempoObject).attr("__name__")).cast<std::string>());
+              tempo = tempoObject.cast<double>();
+              if (tempo == 0) throw zet_tool::UsageError("tempo: 0 is not a tempo of 4 ... 1000 beats per minute");
+            }
+            if (!keyObject.is_none() && !py::isinstance<py::str>(keyObject))
+              throw py::type_error("key must be a key name such as \"G\" or \"e\", not " +
+                                   py::str(py::type::of(keyObject).attr("__name__")).cast<std::string>());
+            const std::string key = keyObject.is_none() ? std::string() : keyObject.cast<std::string>();
+            if (!keyObject.is_none() && key.empty()) throw zet_tool::UsageError("key: '' is not a key");
             py::gil_scoped_release release;
-            return self.generateMidi(p, count, s, choice);
+            return self.generateMidi(p, count, s, choice, tempo, key);
           },
           py::arg("path"), py::arg("count"), py::arg("seed") = py::none(), py::arg("submatrix") = py::none(),
-          py::arg("meter") = py::none(),
+          py::arg("meter") = py::none(), py::arg("tempo") = py::none(), py::arg("key") = py::none(),
           R"(Writes `count` generated items of a MIDI submatrix to a Standard MIDI file, exactly as
-`zetmatrix generate MODEL -n COUNT -o PATH --seed SEED` does. Returns the submatrix ID used.)")
+`zetmatrix generate MODEL -n COUNT -o PATH --seed SEED` does. Returns the submatrix ID used.
+
+tempo (beats per minute, 4 ... 1000) and key (a key name: "C", "G", "Bb", "F#" major, lower
+case for minor: "e", "f#") set the piece's tempo and key signature as --tempo and --key do;
+left out, the piece takes those of the music learned into its submatrix (120 bpm and C major
+when the model knows none).)")
       .def(
           "score",
           [](PythonModel& self, const py::object& what, const py::object& submatrix) -> py::object {

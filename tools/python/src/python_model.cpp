@@ -179,8 +179,9 @@ PythonModel::Generated PythonModel::generate(int count, long long seed, const ze
 }
 
 int PythonModel::generateMidi(const std::string& path, int count, long long seed,
-                              const zet_tool::SubmatrixChoice& choice) {
+                              const zet_tool::SubmatrixChoice& choice, double tempo, const std::string& key) {
   if (count <= 0) throw UsageError("count must be at least 1, not " + std::to_string(count));
+  zet_tool::styleWithRequest({}, tempo, key, "");  // a bad tempo or key is refused before the model is touched
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
   std::lock_guard library(libraryLock());
@@ -189,7 +190,9 @@ int PythonModel::generateMidi(const std::string& path, int count, long long seed
   if (!zet_tool::isMidiSubmatrix(info))
     throw UsageError("submatrix " + std::to_string(id) + " holds " + zet_tool::submatrixKind(info) +
                      ", not music; generate_midi needs a MIDI submatrix");
-  zet_tool::generateMidiFile(m, id, count, seed, path, {}, zet_tool::learnedStyle(_music, id));
+  // As the tool writes it: from the learned opening, in the learned style as the request changes it.
+  zet_tool::generateMidiFile(m, id, count, seed, path, zet_tool::learnedOpening(_music, id, info->getCoordinateDimension()),
+                             zet_tool::styleWithRequest(zet_tool::learnedStyle(_music, id), tempo, key, ""));
   return id;
 }
 

@@ -64,7 +64,10 @@ class PythonModel {
   };
   Generated generate(int count, long long seed, const zet_tool::SubmatrixChoice& choice,
                      const std::vector<int>& prime = {});
-  int generateMidi(const std::string& path, int count, long long seed, const zet_tool::SubmatrixChoice& choice);
+  // tempo (beats per minute, 0: the training data's) and key ("G", "e"; "": the training data's)
+  // as the tool's --tempo and --key.
+  int generateMidi(const std::string& path, int count, long long seed, const zet_tool::SubmatrixChoice& choice,
+                   double tempo = 0, const std::string& key = "");
 
   // A file scored as `zetmatrix score` scores it: music track by track in the submatrices learning
   // would choose (or `submatrix`), text under every text submatrix (or `submatrix`).
