@@ -30,7 +30,7 @@ from typing import Callable, Iterable, Optional, Sequence
 from .. import _zetmatrix
 from . import cluster as _cluster
 from .planning import Unit, cut_into_tasks
-from .leftovers import copy_whole, make_shard_folder, remove_folder
+from .leftovers import make_shard_folder, move_whole, remove_folder
 from .timeouts import (DEFAULT_SHARD_TIMEOUT, DEFAULT_START_TIMEOUT, ClusterStartTimeout, DistributedTimeout,
                        ShardTimeout, check_timeout, finished_in_time)
 
@@ -329,6 +329,6 @@ def _learn_on(client, files, out, work, shards, level, kind, max_length, setting
                          name="assembly"): "the assembly"}
     for _ in finished_in_time(client, joined, shard_timeout, "the shard timeout"):
         pass
-    copy_whole(client.gather(list(joined))[0], out)
+    move_whole(client.gather(list(joined))[0], out)
     return LearnReport(out=out, shards=reports, plan_seconds=plan_seconds, learn_seconds=learn_seconds,
                        assembly_seconds=time.perf_counter() - started)

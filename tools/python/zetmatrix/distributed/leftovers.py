@@ -160,3 +160,25 @@ def copy_whole(source: str, target: str) -> None:
         os.fsync(folder)
     finally:
         os.close(folder)
+
+
+def move_whole(source: str, target: str) -> None:
+    """Puts the run's own file source (a model in the shard folder, already synced by whoever wrote
+    it) in place of target whole or not at all: renamed when both lie on one file system, copied
+    as copy_whole copies otherwise. A file written over keeps its mode either way."""
+    target = os.path.abspath(target)
+    directory = os.path.dirname(target)
+    if os.stat(os.path.dirname(os.path.abspath(source))).st_dev != os.stat(directory).st_dev:
+        copy_whole(source, target)
+        return
+    remove_stale_temporaries(target)
+    try:
+        os.chmod(source, os.stat(target).st_mode & 0o7777)
+    except FileNotFoundError:
+        pass  # a new file keeps the mode its writer gave it
+    os.replace(source, target)
+    folder = os.open(directory, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.fsync(folder)
+    finally:
+        os.close(folder)
