@@ -46,12 +46,18 @@ def client():
             yield c
 
 
-def test_four_shards_on_two_workers_have_the_counters_of_one_process(corpus, one_process, client, tmp_path):
+@pytest.mark.parametrize("shards, cut_texts", [(4, False), (16, True)], ids=["texts-whole", "texts-cut"])
+def test_shards_on_two_workers_have_the_counters_of_one_process(shards, cut_texts, corpus, one_process, client,
+                                                                 tmp_path):
     expected, summary = one_process
     finished = []
-    report = zd.learn([corpus], tmp_path / "m.zmx", client=client, shards=4,
+    report = zd.learn([corpus], tmp_path / "m.zmx", client=client, shards=shards, cut_texts=cut_texts,
                       progress=lambda shard, done, total: finished.append((shard.index, done, total)))
-    assert sorted(i for i, _, _ in finished) == [0, 1, 2, 3] and finished[-1][1:] == (4, 4)
+    tasks = len(report.shards)
+    assert sorted(i for i, _, _ in finished) == list(range(tasks)) and finished[-1][1:] == (tasks, tasks)
+    # Cut texts are learned in pieces by several shards; whole ones by one.
+    shared = {f for s in report.shards for f in s.files if sum(f in t.files for t in report.shards) > 1}
+    assert bool(shared) == cut_texts and all(f.endswith(".txt") for f in shared)
     assert report.failed_shards == []
     assert sorted(report.refused) == sorted(summary["refused"]) and len(summary["refused"]) == 3
     assert sum(s.learned for s in report.shards) == summary["learned"]
@@ -123,6 +129,15 @@ def test_models_of_distinct_submatrices_join_by_copying(tmp_path):
         assert by_settings(joined) == by_settings(one)
         assert [s["id"] for s in joined.info()["submatrices"]] == list(range(len(origins)))
         assert all(len(joined.generate(30, seed=3, submatrix=s["id"])) > 0 for s in joined.info()["submatrices"])
+
+    # Models that would not fit in one block together are refused before anything is written.
+    for i in range(2):
+        data = bytearray((tmp_path / f"{i}.zmx").read_bytes())
+        data[544:548] = (70_000_000).to_bytes(4, "little")  # the highest position taken
+        (tmp_path / f"big{i}.zmx").write_bytes(data)
+    with pytest.raises(zetmatrix.Error, match="more than the 134217728 one model's block holds"):
+        zetmatrix._zetmatrix._assemble([str(tmp_path / "big0.zmx"), str(tmp_path / "big1.zmx")], str(tmp_path / "x.zmx"))
+    assert not (tmp_path / "x.zmx").exists()
 
     with zetmatrix.Model(level="full") as full:
         full.learn(CORPUS / "text")

@@ -226,7 +226,7 @@ def learn(
     progress: Optional[Callable[[ShardReport, int, int], None]] = None,
     start_timeout: Optional[float] = DEFAULT_START_TIMEOUT,
     shard_timeout: Optional[float] = DEFAULT_SHARD_TIMEOUT,
-    cut_texts: bool = True,
+    cut_texts: bool = False,
 ) -> LearnReport:
     """Learns the files below `paths` on a Dask cluster and writes the merged model to `out`.
 
@@ -243,8 +243,10 @@ def learn(
     shard_timeout   seconds a planning chunk, a shard or the assembly may run: the run stops with ShardTimeout when
                 nothing has finished for this long; None: no limit.
     cut_texts   whether a text larger than a task's share is cut into pieces learned by several tasks
-                (their counters then merge in the assembly); False keeps every text whole, and the
-                assembly only copies.
+                (their counters then merge in the assembly). Off by default: a merge adds an
+                element's counters more slowly than learning makes it (the README has the figures),
+                so a cut text finishes later than a whole one; with every text whole the assembly
+                only copies.
 
     A worker that dies is retried by Dask on another worker. A shard that fails for bad input
     reports which files and why in its ShardReport and does not stop the others. Raises
