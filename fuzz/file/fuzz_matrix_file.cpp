@@ -55,7 +55,7 @@ void exercise(ZetMatrixBase* m, const std::string& saved) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > 65536) return 0;
   zetSetGlobalDebugOutputDevice(0);
-  zet_file::MatrixFileLimits& limits = zet_file::matrixFileLimits();
+  zet::file::MatrixFileLimits& limits = zet::file::matrixFileLimits();
   limits.maxBlockSize = 1 << 20;
   limits.maxSubmatrices = 64;
   limits.maxAppendedRecords = 64;

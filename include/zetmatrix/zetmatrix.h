@@ -19,5 +19,7 @@
 #include "zetmatrix/symbols/symbols.h"
 #include "zetmatrix/music/music.h"
 #include "zetmatrix/numbers/numbers.h"
+#include "zetmatrix/corpus/corpus_files.h"
+#include "zetmatrix/flat/BBMatrix.h"
 #include "zetmatrix/flat/flat_functions.h"
 #include "zetmatrix/flat/sequence_vector_flat.h"

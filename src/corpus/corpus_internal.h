@@ -6,7 +6,7 @@
 
 class ZetFileNameList;
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 // Appends the full paths of a directory's entries in enumeration order. False (after a message,
 // with what was read so far appended) when the directory cannot be read.
@@ -15,4 +15,4 @@ bool listDirectory(const std::string& directory, std::vector<std::string>* entri
 // The walk behind the get...FilesInFilePath collectors (see ZetFileNameList.h).
 void collectFiles(const char* path, bool recursive, bool (*matches)(const char*), ZetFileNameList* list);
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

@@ -44,6 +44,7 @@ bool isMidiName(const char* path) { return suffixIsOneOf(path, {".mid", ".MID", 
 bool isKernName(const char* path) { return suffixIsOneOf(path, {".krn", ".KRN"}); }
 bool isTextName(const char* path) { return suffixIsOneOf(path, {".txt", ".TXT"}); }
 bool isMidiOrKernName(const char* path) { return isMidiName(path) || isKernName(path); }
+bool isAnyName(const char* path) { return path != nullptr; }
 
 using NameTest = bool (*)(const char*);
 
@@ -53,6 +54,7 @@ NameTest testFor(ZetCorpusFileKind kind) {
     case ZetCorpusFileKind::kKern: return isKernName;
     case ZetCorpusFileKind::kMidiOrKern: return isMidiOrKernName;
     case ZetCorpusFileKind::kText: return isTextName;
+    case ZetCorpusFileKind::kAny: return isAnyName;
   }
   return isTextName;
 }
@@ -84,7 +86,7 @@ bool directoryIdentity(const std::string& path, std::pair<dev_t, ino_t>* identit
 
 }  // namespace
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 bool listDirectory(const std::string& directory, std::vector<std::string>* entries) {
   std::error_code error;
@@ -145,7 +147,7 @@ void collectFiles(const char* path, bool recursive, bool (*matches)(const char*)
   }
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus
 
 int ZetFileNameList::fileIsMidiFile(char* path) { return isMidiName(path) ? 1 : 0; }
 int ZetFileNameList::fileIsKernFile(char* path) { return isKernName(path) ? 1 : 0; }
@@ -158,7 +160,7 @@ ZetFileNameList* ZetFileNameList::getDirectoryContent(char* path) {
   if (content == nullptr) return nullptr;
   try {
     std::vector<std::string> entries;
-    zet_corpus::listDirectory(path, &entries);
+    zet::corpus::listDirectory(path, &entries);
     for (const std::string& entry : entries) content->addFileName(copyOf(entry));
   } catch (const std::exception&) {
     dbPrintf(0, "getDirectoryContent: out of memory while listing %s\n", path);
@@ -173,7 +175,7 @@ ZetFileNameList* collectInto(const char* caller, char* path, int recursive, ZetF
   if (list == nullptr) return nullptr;
   if (caller != nullptr) dbPrintf(8, "%s: searching for: %s\n", caller, path ? path : "(null)");
   try {
-    zet_corpus::collectFiles(path, recursive != 0, test, list);
+    zet::corpus::collectFiles(path, recursive != 0, test, list);
   } catch (const std::exception&) {
     dbPrintf(0, "getFilesInFilePath: out of memory while searching %s; the list is incomplete\n", path);
   }

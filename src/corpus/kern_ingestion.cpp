@@ -15,7 +15,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetKern.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 namespace {
 
 constexpr int kLongestNoteQuanta = 196608;  // 16 whole notes
@@ -267,4 +267,4 @@ int learnKernFile(ZetMatrixMedium* matrix, const char* path, int* noteCount, con
   return state.result;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

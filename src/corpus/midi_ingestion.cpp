@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "frame/internal/input_file.h"
-#include "corpus/midi_file_integrity.h"
 #include "corpus/music_ingestion.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetMidiFile.h"
 #include "zetmatrix/music/ZetMidiTrackList.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 namespace {
 
 // Kept: note-off, note-on, program change; dropped: key aftertouch, control change, channel
@@ -221,8 +220,10 @@ int learnMidiFile(ZetMatrixMedium* matrix, const char* path, int* noteCount, con
   matrix->setCurrentMatrixID(0);
 
   std::unique_ptr<ZetMidiTrackList, TrackListDeleter> list(createZetMidiTrackList());
-  int read = list ? ZetMidiFile::readEventsFromFileWithPath(list.get(), path) : 0;
-  if (read == 1 && !midiFileIsComplete(path)) read = -1;
+  ZetMidiReadReport report;
+  int read = list ? ZetMidiFile::readEventsFromFileWithPath(list.get(), path, &report) : 0;
+  // The reader reads a file cut short as far as it goes; the tracks before the cut are not learned.
+  if (read == 1 && report.truncated) read = -1;
   if (read != 1) {
     if (read == 0)
       dbPrintf(0, "updateMatrixWithMIDIFile: %s is not a readable Standard MIDI file; nothing learned from it\n", path);
@@ -250,4 +251,4 @@ int learnMidiFile(ZetMatrixMedium* matrix, const char* path, int* noteCount, con
   return state.result;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

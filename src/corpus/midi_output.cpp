@@ -86,14 +86,14 @@ int checkOutputSettings(ZetMatrixMedium* m) {
     return -2;
   }
   const int preprocessing = info->getPreProcessingType();
-  if (zet_corpus::itemSizeForPreprocessing(preprocessing) == 0) {
+  if (zet::corpus::itemSizeForPreprocessing(preprocessing) == 0) {
     dbPrintf(0, "readMidiObjexsAndWriteToMidiFile: matrix has wrong preProcessingType: %d\n", preprocessing);
     return -3;
   }
   // The item layout must also fit the preprocessing type: the renderer reads that many values.
   if (info->getAllowLargeIndices() != 0 || info->getIsPhraseMatrix() != 1 || m->getNumberOfMatrices() == 0 ||
       info->getSuccessorMethod() < 1 || info->getSuccessorMethod() > 3 ||
-      info->getCoordinateDimension() != zet_corpus::itemSizeForPreprocessing(preprocessing)) {
+      info->getCoordinateDimension() != zet::corpus::itemSizeForPreprocessing(preprocessing)) {
     dbPrintf(0, "readMidiObjexsAndWriteToMidiFile: matrix is corrupted!\n");
     return -4;
   }

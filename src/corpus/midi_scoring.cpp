@@ -4,7 +4,6 @@
 #include <new>
 #include <vector>
 
-#include "corpus/midi_file_integrity.h"
 #include "corpus/music_ingestion.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/model/matrix_types.h"
@@ -37,7 +36,8 @@ int ZetMatrixMedium::scoreMIDIFile(char* path, double* sumOfLog2, int* itemCount
   try {
     std::unique_ptr<ZetMidiTrackList, TrackListDeleter> list(createZetMidiTrackList());
     if (list == nullptr || path == nullptr) return 0;
-    if (ZetMidiFile::readEventsFromFileWithPath(list.get(), path) != 1 || !zet_corpus::midiFileIsComplete(path)) {
+    ZetMidiReadReport report;
+    if (ZetMidiFile::readEventsFromFileWithPath(list.get(), path, &report) != 1 || report.truncated) {
       dbPrintf(0, "scoreMIDIFile: %s is not a readable Standard MIDI file\n", path);
       return 0;
     }
@@ -45,7 +45,7 @@ int ZetMatrixMedium::scoreMIDIFile(char* path, double* sumOfLog2, int* itemCount
     double total = 0;
     int items = 0;
     for (int t = 1; t < list->getNumberOfMidiObjectTracks(); ++t) {
-      std::vector<int> sequence = zet_corpus::midiItems(this, list->getMidiObjectTrackAtIndex(t), values);
+      std::vector<int> sequence = zet::corpus::midiItems(this, list->getMidiObjectTrackAtIndex(t), values);
       if (static_cast<int>(sequence.size()) < 2 * values) continue;
       double sum = 0;
       const int scored = scoreOriginalSequence(sequence.data(), static_cast<int>(sequence.size()), nullptr, 0, &sum);

@@ -9,8 +9,8 @@
 
 namespace {
 
-using zet_corpus::MusicFileKind;
-using zet_corpus::MusicLevel;
+using zet::corpus::MusicFileKind;
+using zet::corpus::MusicLevel;
 
 template <class Operation>
 int guarded(const char* name, Operation operation) {
@@ -33,7 +33,7 @@ void keepSymbolsAfterSettings(ZetMatrixMedium* matrix, int preprocessing, bool c
   auto* full = static_cast<ZetMatrix*>(matrix);
   if (preprocessing == 1004) {
     if (checkPassed) full->setKeepSymbolsWhenRemoveOverdeterminedElements(globalKeep);
-  } else if (zet_corpus::itemSizeForPreprocessing(preprocessing) != 0) {
+  } else if (zet::corpus::itemSizeForPreprocessing(preprocessing) != 0) {
     full->setKeepSymbolsWhenRemoveOverdeterminedElements(checkPassed ? globalKeep : 1);
   }
 }
@@ -47,18 +47,18 @@ const MusicLevel kFullLevel{true, &keepSymbolsAfterSettings};
 int ZetMatrixMedium::updateMatrixWithMIDIFile(char* path, int* noteCount) {
   int local = 0;
   return guarded("updateMatrixWithMIDIFile",
-                 [&] { return zet_corpus::learnMidiFile(this, path, orLocal(noteCount, &local), kMediumLevel); });
+                 [&] { return zet::corpus::learnMidiFile(this, path, orLocal(noteCount, &local), kMediumLevel); });
 }
 
 int ZetMatrixMedium::updateMatrixWithKERNFile(char* path, int* noteCount) {
   int local = 0;
   return guarded("updateMatrixWithKERNFile",
-                 [&] { return zet_corpus::learnKernFile(this, path, orLocal(noteCount, &local), kMediumLevel); });
+                 [&] { return zet::corpus::learnKernFile(this, path, orLocal(noteCount, &local), kMediumLevel); });
 }
 
 int ZetMatrixMedium::updateMatrixWithMIDIFiles(char* directory, int recursive, int* noteCount) {
   return guarded("updateMatrixWithMIDIFiles", [&] {
-    return zet_corpus::learnMusicFolder(directory, recursive, noteCount, MusicFileKind::kMidi,
+    return zet::corpus::learnMusicFolder(directory, recursive, noteCount, MusicFileKind::kMidi,
                                         [this](const char* path, int* notes) {
                                           return updateMatrixWithMIDIFile(const_cast<char*>(path), notes);
                                         });
@@ -67,7 +67,7 @@ int ZetMatrixMedium::updateMatrixWithMIDIFiles(char* directory, int recursive, i
 
 int ZetMatrixMedium::updateMatrixWithKERNFiles(char* directory, int recursive, int* noteCount) {
   return guarded("updateMatrixWithKERNFiles", [&] {
-    return zet_corpus::learnMusicFolder(directory, recursive, noteCount, MusicFileKind::kKern,
+    return zet::corpus::learnMusicFolder(directory, recursive, noteCount, MusicFileKind::kKern,
                                         [this](const char* path, int* notes) {
                                           return updateMatrixWithKERNFile(const_cast<char*>(path), notes);
                                         });
@@ -79,18 +79,18 @@ int ZetMatrixMedium::updateMatrixWithKERNFiles(char* directory, int recursive, i
 int ZetMatrix::updateMatrixWithMIDIFile(char* path, int* noteCount) {
   int local = 0;
   return guarded("updateMatrixWithMIDIFile",
-                 [&] { return zet_corpus::learnMidiFile(this, path, orLocal(noteCount, &local), kFullLevel); });
+                 [&] { return zet::corpus::learnMidiFile(this, path, orLocal(noteCount, &local), kFullLevel); });
 }
 
 int ZetMatrix::updateMatrixWithKERNFile(char* path, int* noteCount) {
   int local = 0;
   return guarded("updateMatrixWithKERNFile",
-                 [&] { return zet_corpus::learnKernFile(this, path, orLocal(noteCount, &local), kFullLevel); });
+                 [&] { return zet::corpus::learnKernFile(this, path, orLocal(noteCount, &local), kFullLevel); });
 }
 
 int ZetMatrix::updateMatrixWithMIDIFiles(char* directory, int recursive, int* noteCount) {
   return guarded("updateMatrixWithMIDIFiles", [&] {
-    return zet_corpus::learnMusicFolder(directory, recursive, noteCount, MusicFileKind::kMidi,
+    return zet::corpus::learnMusicFolder(directory, recursive, noteCount, MusicFileKind::kMidi,
                                         [this](const char* path, int* notes) {
                                           return updateMatrixWithMIDIFile(const_cast<char*>(path), notes);
                                         });
@@ -99,7 +99,7 @@ int ZetMatrix::updateMatrixWithMIDIFiles(char* directory, int recursive, int* no
 
 int ZetMatrix::updateMatrixWithKERNFiles(char* directory, int recursive, int* noteCount) {
   return guarded("updateMatrixWithKERNFiles", [&] {
-    return zet_corpus::learnMusicFolder(directory, recursive, noteCount, MusicFileKind::kKern,
+    return zet::corpus::learnMusicFolder(directory, recursive, noteCount, MusicFileKind::kKern,
                                         [this](const char* path, int* notes) {
                                           return updateMatrixWithKERNFile(const_cast<char*>(path), notes);
                                         });

@@ -3,7 +3,7 @@
 
 #include "zetmatrix/corpus/corpus_files.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 std::vector<std::string> listMusicFiles(const std::string& path, bool recursive, MusicFileKind kind) {
   std::vector<std::string> found;
@@ -19,4 +19,4 @@ std::vector<std::string> listMusicFiles(const std::string& path, bool recursive,
   return found;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 enum class MusicFileKind { kMidi, kKern };
 
@@ -15,4 +15,4 @@ enum class MusicFileKind { kMidi, kKern };
 // with a message. Empty when nothing matches or memory runs out. Never throws.
 std::vector<std::string> listMusicFiles(const std::string& path, bool recursive, MusicFileKind kind);
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

@@ -3,7 +3,7 @@
 
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 template <class LearnFile>
 int learnMusicFolder(const char* directory, int recursive, int* noteCount, MusicFileKind kind, LearnFile learnFile) {
@@ -34,4 +34,4 @@ int learnMusicFolder(const char* directory, int recursive, int* noteCount, Music
   return 1;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

@@ -13,7 +13,7 @@
 #include "zetmatrix/model/ZetMatrixMedium.h"
 #include "zetmatrix/music/ZetMidiTracks.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 struct MusicLevel {
   bool full = false;
@@ -86,6 +86,6 @@ int learnKernFile(ZetMatrixMedium* matrix, const char* path, int* noteCount, con
 template <class LearnFile>
 int learnMusicFolder(const char* directory, int recursive, int* noteCount, MusicFileKind kind, LearnFile learnFile);
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus
 
 #include "corpus/music_folder_learning.inl"

@@ -6,7 +6,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/model/matrix_types.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 GlobalItemLayout GlobalItemLayout::of(ZetMatrixMedium* matrix) {
   GlobalItemLayout layout;
@@ -135,7 +135,7 @@ int chooseSubmatrixForTrack(ZetMatrixMedium* matrix, int matrixType, int numerat
   return id;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus
 
 // ---- the lookup and the learning of prepared items (methods of the medium level) ----
 
@@ -190,7 +190,7 @@ int ZetMatrixMedium::updateMatrixWithLongMIDISequence(int* items, int n) {
     return 0;
   }
   const int preprocessing = info->getPreProcessingType();
-  const int expected = zet_corpus::itemSizeForPreprocessing(preprocessing);
+  const int expected = zet::corpus::itemSizeForPreprocessing(preprocessing);
   const int coordinates = info->getCoordinateDimension();
   if (expected != 0 && coordinates != expected) {
     dbPrintf(0, "updateMatrixWithLongMIDISequence: illegal Cdimension %d\n", coordinates);

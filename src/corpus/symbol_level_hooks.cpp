@@ -4,7 +4,7 @@
 
 #include "zetmatrix/symbols/ZetMatrix.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 int learnTextRunAtFullLevel(ZetMatrix* matrix, int* text, int n) {
   // No marker array: the learning step marks the words of the preprocessed text itself.
@@ -19,4 +19,4 @@ int* expandSymbolIntoLowerLevelItems(ZetMatrix* matrix, int symbolID, int* lengt
   return matrix->createPreviousLevelElementsFromOriginalSymbol(symbolID, length);
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

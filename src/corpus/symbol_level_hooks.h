@@ -5,7 +5,7 @@
 
 class ZetMatrix;
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 // Learns one run of text (a sentence or a whole text) into the current text submatrix with the
 // full level's learning step, which attaches a symbol to every phrase that is exactly one word.
@@ -20,4 +20,4 @@ int learnSymbolLevelFromText(ZetMatrix* matrix, int* items, int n, int textResul
 // (length 0) after a message when the symbol cannot be expanded.
 int* expandSymbolIntoLowerLevelItems(ZetMatrix* matrix, int symbolID, int* length);
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

@@ -4,7 +4,7 @@
 #include "zetmatrix/corpus/corpus_files.h"
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 template <typename LearnOne>
 int learnTextFiles(const char* caller, char* path, int recursive, int* byteCount, LearnOne learnOne) {
@@ -36,4 +36,4 @@ int learnTextFiles(const char* caller, char* path, int recursive, int* byteCount
   return 1;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

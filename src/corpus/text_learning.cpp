@@ -10,7 +10,7 @@
 #include "zetmatrix/frame/codepage.h"
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 namespace {
 
@@ -177,13 +177,13 @@ int learnTextFile(ZetMatrixMedium* matrix, char* path, int* byteCount, int maxBy
   return result;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus
 
 // ---- the medium level ----
 
 namespace {
 
-class MediumTextLevel : public zet_corpus::TextLevel {
+class MediumTextLevel : public zet::corpus::TextLevel {
  public:
   explicit MediumTextLevel(ZetMatrixMedium* matrix) : _matrix(matrix) {}
   int learnRun(int* text, int n) override {
@@ -201,27 +201,27 @@ class MediumTextLevel : public zet_corpus::TextLevel {
 
 int ZetMatrixMedium::updateMatrixWithLongANSISequence(int* text, int n) {
   MediumTextLevel level(this);
-  return zet_corpus::learnTextSequence(this, text, n, level);
+  return zet::corpus::learnTextSequence(this, text, n, level);
 }
 
 int ZetMatrixMedium::updateMatrixWithANSIFile(char* path, int* byteCount, int maxBytes) {
   MediumTextLevel level(this);
-  return zet_corpus::learnTextFile(this, path, byteCount, maxBytes, 0, level);
+  return zet::corpus::learnTextFile(this, path, byteCount, maxBytes, 0, level);
 }
 
 int ZetMatrixMedium::updateMatrixWithANSIFiles(char* path, int recursive, int* byteCount) {
   const int maxBytes = byteCount != nullptr ? *byteCount : 0;
-  return zet_corpus::learnTextFiles("updateMatrixWithANSIFiles", path, recursive, byteCount,
+  return zet::corpus::learnTextFiles("updateMatrixWithANSIFiles", path, recursive, byteCount,
                                     [&](char* file, int* bytes) { return updateMatrixWithANSIFile(file, bytes, maxBytes); });
 }
 
 int ZetMatrixMedium::getLanguageIDFromAnsiFile(char* path) {
   std::vector<int> items;
   long long fileLength = 0;
-  if (!zet_corpus::readTextFile(path, 0, &items, &fileLength, false)) return 0;
-  return zet_corpus::languageOfItems(items.data(), static_cast<long long>(items.size()));
+  if (!zet::corpus::readTextFile(path, 0, &items, &fileLength, false)) return 0;
+  return zet::corpus::languageOfItems(items.data(), static_cast<long long>(items.size()));
 }
 
 int ZetMatrixMedium::getMatrixIDForLanguage(int matrixType, int language, int preProcessingType) {
-  return zet_corpus::matrixIDForLanguage(this, matrixType, language, preProcessingType);
+  return zet::corpus::matrixIDForLanguage(this, matrixType, language, preProcessingType);
 }

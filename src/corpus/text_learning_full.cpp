@@ -7,10 +7,10 @@
 
 namespace {
 
-class FullTextLevel : public zet_corpus::TextLevel {
+class FullTextLevel : public zet::corpus::TextLevel {
  public:
   explicit FullTextLevel(ZetMatrix* matrix) : _matrix(matrix) {}
-  int learnRun(int* text, int n) override { return zet_corpus::learnTextRunAtFullLevel(_matrix, text, n); }
+  int learnRun(int* text, int n) override { return zet::corpus::learnTextRunAtFullLevel(_matrix, text, n); }
   int learnText(int* text, int n) override { return _matrix->updateMatrixWithLongANSISequence(text, n); }
   bool globalSettingsFit() override {
     const int keep = _matrix->getGlobalKeepSymbolsWhenRemoveOverdeterminedElements();
@@ -23,7 +23,7 @@ class FullTextLevel : public zet_corpus::TextLevel {
   }
   int afterFileLearned(int* items, int n, int result) override {
     if (_matrix->getMatrixAILevel() <= 0) return result;
-    return zet_corpus::learnSymbolLevelFromText(_matrix, items, n, result);
+    return zet::corpus::learnSymbolLevelFromText(_matrix, items, n, result);
   }
 
  private:
@@ -34,16 +34,16 @@ class FullTextLevel : public zet_corpus::TextLevel {
 
 int ZetMatrix::updateMatrixWithLongANSISequence(int* text, int n) {
   FullTextLevel level(this);
-  return zet_corpus::learnTextSequence(this, text, n, level);
+  return zet::corpus::learnTextSequence(this, text, n, level);
 }
 
 int ZetMatrix::updateMatrixWithANSIFile(char* path, int* byteCount, int language) {
   FullTextLevel level(this);
-  return zet_corpus::learnTextFile(this, path, byteCount, 0, language, level);
+  return zet::corpus::learnTextFile(this, path, byteCount, 0, language, level);
 }
 
 int ZetMatrix::updateMatrixWithANSIFiles(char* path, int recursive, int* byteCount) {
   const int language = byteCount != nullptr ? *byteCount : 0;
-  return zet_corpus::learnTextFiles("updateMatrixWithANSIFiles", path, recursive, byteCount,
+  return zet::corpus::learnTextFiles("updateMatrixWithANSIFiles", path, recursive, byteCount,
                                     [&](char* file, int* bytes) { return updateMatrixWithANSIFile(file, bytes, language); });
 }

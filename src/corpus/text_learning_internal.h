@@ -7,7 +7,7 @@
 
 #include "zetmatrix/model/ZetMatrixMedium.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 class TextLevel {
  public:
@@ -50,6 +50,6 @@ int learnTextFiles(const char* caller, char* path, int recursive, int* byteCount
 // The first submatrix with that matrix type, language and preprocessing type, or -1.
 int matrixIDForLanguage(ZetMatrixMedium* matrix, int matrixType, int language, int preProcessingType);
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus
 
 #include "corpus/text_files_walk.inl"

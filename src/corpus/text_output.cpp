@@ -6,7 +6,7 @@
 #include "frame/internal/whole_file_writer.h"
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 namespace {
 
@@ -90,9 +90,9 @@ int writeGeneratedText(ZetMatrixMedium* matrix, int count, const char* path, boo
   return 1;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus
 
-bool zet_corpus::ByteRenderer::render(int value, FILE* out) {
+bool zet::corpus::ByteRenderer::render(int value, FILE* out) {
   if (value < 0 || value > 255) {
     dbPrintf(0, "readAnsiObjexsAndWriteToAnsiFile: illegal value: %d\n", value);
     return false;
@@ -102,6 +102,6 @@ bool zet_corpus::ByteRenderer::render(int value, FILE* out) {
 }
 
 int ZetMatrixMedium::readAnsiObjexsAndWriteToAnsiFile(int count, char* path) {
-  zet_corpus::ByteRenderer renderer;
-  return zet_corpus::writeGeneratedText(this, count, path, true, renderer);
+  zet::corpus::ByteRenderer renderer;
+  return zet::corpus::writeGeneratedText(this, count, path, true, renderer);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-class SymbolRenderer : public zet_corpus::TextRenderer {
+class SymbolRenderer : public zet::corpus::TextRenderer {
  public:
   explicit SymbolRenderer(ZetMatrix* matrix) : _matrix(matrix) {}
   bool render(int symbol, FILE* out) override {
@@ -18,7 +18,7 @@ class SymbolRenderer : public zet_corpus::TextRenderer {
       return false;
     }
     int length = 0;
-    int* items = zet_corpus::expandSymbolIntoLowerLevelItems(_matrix, symbol, &length);
+    int* items = zet::corpus::expandSymbolIntoLowerLevelItems(_matrix, symbol, &length);
     if (items == nullptr) {
       dbPrintf(0, "readAnsiObjexsAndWriteToAnsiFile: symbol %d cannot be expanded\n", symbol);
       return false;
@@ -42,8 +42,8 @@ int ZetMatrix::readAnsiObjexsAndWriteToAnsiFile(int count, char* path) {
     return -1;
   }
   if (levelsBelow == 0) {
-    zet_corpus::ByteRenderer renderer;
-    return zet_corpus::writeGeneratedText(this, count, path, true, renderer);
+    zet::corpus::ByteRenderer renderer;
+    return zet::corpus::writeGeneratedText(this, count, path, true, renderer);
   }
   const int down = getCurrentMatrixIDLevelDown();
   if (down < 0 || down >= getMaxNumberOfMatrices() || down == getCurrentMatrixID()) {
@@ -51,5 +51,5 @@ int ZetMatrix::readAnsiObjexsAndWriteToAnsiFile(int count, char* path) {
     return -1;
   }
   SymbolRenderer renderer(this);
-  return zet_corpus::writeGeneratedText(this, count, path, false, renderer);
+  return zet::corpus::writeGeneratedText(this, count, path, false, renderer);
 }

@@ -8,7 +8,7 @@ namespace zet {
 class WholeFileWriter;
 }
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 class TextRenderer {
  public:
@@ -29,4 +29,4 @@ class ByteRenderer : public TextRenderer {
 int writeGeneratedText(ZetMatrixMedium* matrix, int count, const char* path, bool checkMatrixType,
                        TextRenderer& renderer);
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

@@ -1,7 +1,7 @@
 // Sentence cutting (see text_sentences.h).
 #include "corpus/text_sentences.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 namespace {
 
@@ -66,4 +66,4 @@ bool nextSentence(const int* text, int n, int from, Sentence* sentence) {
   return true;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

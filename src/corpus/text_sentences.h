@@ -9,7 +9,7 @@
 // A question mark never ends a sentence. Costs: one pass over the text.
 #pragma once
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 struct Sentence {
   int begin;  // first item
@@ -19,4 +19,4 @@ struct Sentence {
 // The sentence that starts at or after `from`: false when only blanks remain.
 bool nextSentence(const int* text, int n, int from, Sentence* sentence);
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

@@ -10,7 +10,7 @@
 #include "corpus/text_learning_internal.h"
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_corpus {
+namespace zet::corpus {
 
 namespace {
 
@@ -101,4 +101,4 @@ int languageOfItems(const int* items, long long n) {
   return 0;
 }
 
-}  // namespace zet_corpus
+}  // namespace zet::corpus

@@ -25,7 +25,7 @@
 #include "file/matrix_file_internal.h"
 #include "zetmatrix/model/ZetMatrixMediumElement.h"
 
-namespace zet_file {
+namespace zet::file {
 namespace {
 
 struct Frame {
@@ -240,4 +240,4 @@ bool checkBlockStructure(ZetMatrixBaseElement* const* block, int stack, int root
   }
 }
 
-}  // namespace zet_file
+}  // namespace zet::file

@@ -31,7 +31,7 @@ static_assert(std::endian::native == std::endian::little, "element records are c
 // The in-place load uses records where the file's copy holds them, at 4-byte boundaries.
 static_assert(alignof(ZetMatrixBaseElement) == 4, "element records are packed to 4-byte alignment");
 
-namespace zet_file {
+namespace zet::file {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
@@ -427,4 +427,4 @@ SectionResult readElementSectionInPlace(FILE* file, long sectionStart, ZetMatrix
   return result;
 }
 
-}  // namespace zet_file
+}  // namespace zet::file

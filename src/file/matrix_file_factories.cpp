@@ -5,7 +5,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/storage/factories.h"
 
-namespace zet_file {
+namespace zet::file {
 
 ZetMatrixBase* loadIntoNewMatrix(char* path, int debugLevel, const FileFactoryWords& words, ZetMatrixBase* (*make)(),
                                  void (*release)(ZetMatrixBase*)) {
@@ -28,30 +28,30 @@ ZetMatrixBase* loadIntoNewMatrix(char* path, int debugLevel, const FileFactoryWo
   return matrix;
 }
 
-}  // namespace zet_file
+}  // namespace zet::file
 
 ZetMatrixBase* createAndInitMatrixBaseWithFile(char* path, int debugLevel) {
-  static const zet_file::FileFactoryWords words{
+  static const zet::file::FileFactoryWords words{
       0, "error createAndInitMatrixBaseFile: this is not a base type matrix File! (type is %d)\n",
       "createAndInitMatrixBaseWithFile: readAndInitMatrixFromDisk failed\n"};
-  return zet_file::loadIntoNewMatrix(
+  return zet::file::loadIntoNewMatrix(
       path, debugLevel, words, [] { return createAndInitMatrixBase(); }, [](ZetMatrixBase* m) { deleteMatrixBase(m); });
 }
 
 ZetMatrixMedium* createAndInitMatrixMediumWithFile(char* path, int debugLevel) {
-  static const zet_file::FileFactoryWords words{
+  static const zet::file::FileFactoryWords words{
       1, "error createAndInitMatrixMediumFile: this is not a medium type matrix File! (type is %d)\n",
       "createAndInitMatrixMediumWithFile: readAndInitMatrixFromDisk failed\n"};
-  return static_cast<ZetMatrixMedium*>(zet_file::loadIntoNewMatrix(
+  return static_cast<ZetMatrixMedium*>(zet::file::loadIntoNewMatrix(
       path, debugLevel, words, []() -> ZetMatrixBase* { return createAndInitMatrixMedium(); },
       [](ZetMatrixBase* m) { deleteMatrixMedium(static_cast<ZetMatrixMedium*>(m)); }));
 }
 
 ZetMatrix* createAndInitMatrixWithFile(char* path, int debugLevel) {
-  static const zet_file::FileFactoryWords words{
+  static const zet::file::FileFactoryWords words{
       2, "error createAndInitMatrixFile: this is not a symbol type matrix File! (type is %d)\n",
       "createAndInitMatrixWithFile: readAndInitMatrixFromDisk failed\n"};
-  return static_cast<ZetMatrix*>(zet_file::loadIntoNewMatrix(
+  return static_cast<ZetMatrix*>(zet::file::loadIntoNewMatrix(
       path, debugLevel, words, []() -> ZetMatrixBase* { return createAndInitMatrix(); },
       [](ZetMatrixBase* m) { deleteMatrix(static_cast<ZetMatrix*>(m)); }));
 }

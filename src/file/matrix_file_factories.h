@@ -3,7 +3,7 @@
 
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
-namespace zet_file {
+namespace zet::file {
 
 struct FileFactoryWords {
   int infoType;           // the matrix info type the level accepts
@@ -17,4 +17,4 @@ struct FileFactoryWords {
 ZetMatrixBase* loadIntoNewMatrix(char* path, int debugLevel, const FileFactoryWords& words, ZetMatrixBase* (*make)(),
                                  void (*release)(ZetMatrixBase*));
 
-}  // namespace zet_file
+}  // namespace zet::file

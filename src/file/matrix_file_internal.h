@@ -21,7 +21,7 @@ namespace zet {
 class ElementPool;
 }
 
-namespace zet_file {
+namespace zet::file {
 
 // Limits that keep a hostile file from asking for absurd allocations or walks. The defaults
 // admit every file this library can write; the fuzz target lowers them so that a run explores
@@ -120,4 +120,4 @@ FILE* createUpdateInfoFile(char* name, size_t size);
 // Copies everything from the current position of from to the end onto to. False on an error.
 bool copyToEnd(FILE* from, FILE* to);
 
-}  // namespace zet_file
+}  // namespace zet::file

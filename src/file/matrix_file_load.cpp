@@ -68,7 +68,7 @@ void deleteRecords(std::vector<ZetMatrixBaseInfo*>& records) {
 
 }  // namespace
 
-namespace zet_file {
+namespace zet::file {
 
 // What a staged load has read; owns it until the matrix takes it over.
 struct StagedMatrix {
@@ -97,15 +97,15 @@ struct StagedMatrix {
   }
 };
 
-}  // namespace zet_file
+}  // namespace zet::file
 
 namespace {
 
-using zet_file::StagedMatrix;
+using zet::file::StagedMatrix;
 
 // Refuses header values the structure cannot have. True when usable.
 bool headerUsable(ZetMatrixFileHeader& header) {
-  const zet_file::MatrixFileLimits& limits = zet_file::matrixFileLimits();
+  const zet::file::MatrixFileLimits& limits = zet::file::matrixFileLimits();
   const int blockSize = header.getMatrixBlockSize();
   const int stack = header.getMaximalStack();
   const int roots = header.getMaxNumberOfMatrices();
@@ -184,7 +184,7 @@ bool readInformationRecords(FILE* file, int used, int level, const LoadWords& wo
 // *section tells where the section ended and how many elements it held; *rootsInFile counts the
 // roots the file brought.
 bool readElements(FILE* file, int recordLevel, size_t elementSize, zet::ElementPool* pool, const LoadWords& words,
-                  int roots, StagedMatrix& staged, long* sectionStart, zet_file::SectionResult* section,
+                  int roots, StagedMatrix& staged, long* sectionStart, zet::file::SectionResult* section,
                   int* rootsInFile) {
   staged.block = static_cast<ZetMatrixBaseElement**>(
       std::calloc(static_cast<size_t>(staged.blockSize), sizeof(ZetMatrixBaseElement*)));
@@ -194,29 +194,29 @@ bool readElements(FILE* file, int recordLevel, size_t elementSize, zet::ElementP
     return false;
   }
   *sectionStart = std::ftell(file);
-  const size_t recordSize = zet_file::recordSizeOfLevel(recordLevel);
+  const size_t recordSize = zet::file::recordSizeOfLevel(recordLevel);
   if (!staged.aids.reset(static_cast<size_t>(staged.blockSize))) {
     dbPrintf(0, "readAndInitMatrixFromDisk: out of memory\n");
     return false;
   }
-  *section = {zet_file::SectionStatus::kUnavailable, 0, 0, 0};
+  *section = {zet::file::SectionStatus::kUnavailable, 0, 0, 0};
   if (recordSize == elementSize)
-    *section = zet_file::readElementSectionInPlace(file, *sectionStart, staged.block, staged.stack, recordSize, pool,
+    *section = zet::file::readElementSectionInPlace(file, *sectionStart, staged.block, staged.stack, recordSize, pool,
                                                    &staged.aids, &staged.region);
-  if (section->status == zet_file::SectionStatus::kUnavailable)
-    *section = zet_file::readElementSection(file, staged.block, staged.stack, recordSize, pool, &staged.aids);
+  if (section->status == zet::file::SectionStatus::kUnavailable)
+    *section = zet::file::readElementSection(file, staged.block, staged.stack, recordSize, pool, &staged.aids);
   switch (section->status) {
-    case zet_file::SectionStatus::kOk:
+    case zet::file::SectionStatus::kOk:
       break;
-    case zet_file::SectionStatus::kEndOfFile:
+    case zet::file::SectionStatus::kEndOfFile:
       dbPrintf(0, "%s: EOF reached before last element read\n", words.function);
       return false;
-    case zet_file::SectionStatus::kRunBeyondStack:
+    case zet::file::SectionStatus::kRunBeyondStack:
       dbPrintf(0, "%s: imatrix (%d) > _maxinalStack (%d) unexpected\n", words.function, section->position,
                staged.stack);
       return false;
-    case zet_file::SectionStatus::kUnavailable:  // the streaming reader never answers this
-    case zet_file::SectionStatus::kOutOfMemory:
+    case zet::file::SectionStatus::kUnavailable:  // the streaming reader never answers this
+    case zet::file::SectionStatus::kOutOfMemory:
       dbPrintf(0, "%s: out of memory after %lld elements\n", words.function, section->elementCount);
       return false;
   }
@@ -242,13 +242,13 @@ bool readElements(FILE* file, int recordLevel, size_t elementSize, zet::ElementP
 // agree with the elements of their submatrices.
 bool checkStructure(const StagedMatrix& staged, int roots, long long occupiedNonRoots, int level, const char* path) {
   char problem[192];
-  std::vector<zet_file::SubmatrixCounts> counts;
-  if (!zet_file::checkBlockStructure(staged.block, staged.stack, roots, kZetMaxDim, occupiedNonRoots, level, &counts,
+  std::vector<zet::file::SubmatrixCounts> counts;
+  if (!zet::file::checkBlockStructure(staged.block, staged.stack, roots, kZetMaxDim, occupiedNonRoots, level, &counts,
                                      problem, sizeof problem)) {
     dbPrintf(0, "readAndInitMatrixFromDisk: the element block of %s is corrupt: %s\n", path, problem);
     return false;
   }
-  if (!zet_file::checkRecordsAgainstBlock(staged.records.data(), static_cast<int>(staged.records.size()), level,
+  if (!zet::file::checkRecordsAgainstBlock(staged.records.data(), static_cast<int>(staged.records.size()), level,
                                           counts, problem, sizeof problem)) {
     dbPrintf(0, "readAndInitMatrixFromDisk: the information records of %s are corrupt: %s\n", path, problem);
     return false;
@@ -276,9 +276,9 @@ bool keepAppendedRecords(FILE* file, int offsetToUpdateInfos, long afterElements
     dbPrintf(0, "readAndInitMatrixFromDisk: filePositionAfterMatrix(%u) != _offsetToUpdateInfos(%u): \n",
              static_cast<unsigned>(afterElements), static_cast<unsigned>(offsetToUpdateInfos));
   }
-  staged.updateInfos = zet_file::createUpdateInfoFile(staged.updateInfosName, sizeof staged.updateInfosName);
+  staged.updateInfos = zet::file::createUpdateInfoFile(staged.updateInfosName, sizeof staged.updateInfosName);
   if (staged.updateInfos == nullptr || std::fseek(file, offsetToUpdateInfos, SEEK_SET) != 0 ||
-      !zet_file::copyToEnd(file, staged.updateInfos) || std::fflush(staged.updateInfos) != 0) {
+      !zet::file::copyToEnd(file, staged.updateInfos) || std::fflush(staged.updateInfos) != 0) {
     dbPrintf(0, "readAndInitMatrixFromDisk: the appended update records could not be kept\n");
     return false;
   }
@@ -288,7 +288,7 @@ bool keepAppendedRecords(FILE* file, int offsetToUpdateInfos, long afterElements
 }  // namespace
 
 int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
-  const int level = zet_file::levelOfElementSize(_elementSize);
+  const int level = zet::file::levelOfElementSize(_elementSize);
   if (_matrixFileHeader == nullptr || _elementPool == nullptr || level < 0) {
     dbPrintf(0, "readMatrixFromDisk: the matrix is not initialised\n");
     return -1;
@@ -324,7 +324,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
   if (!readInformationRecords(file, used, level, words, [this] { return newMatrixInfo(); }, staged, &recordLevel))
     return -1;
   long sectionStart = 0;
-  zet_file::SectionResult section{};
+  zet::file::SectionResult section{};
   int rootsInFile = 0;
   if (!readElements(file, recordLevel, _elementSize, _elementPool, words, roots, staged, &sectionStart, &section,
                     &rootsInFile))
@@ -348,7 +348,7 @@ int ZetMatrixBase::readAndInitMatrixFromDisk(char* path, int debugLevel) {
 
 // Commit: what the take-over needs is made first; only then does the matrix give up its header
 // contents, records and block for the staged ones. False (matrix unchanged) when memory runs out.
-bool ZetMatrixBase::commitStagedLoad(zet_file::StagedMatrix& staged, const std::vector<char>& headerBytes, char* path,
+bool ZetMatrixBase::commitStagedLoad(zet::file::StagedMatrix& staged, const std::vector<char>& headerBytes, char* path,
                                      int level, int roots) {
   // ---- what the take-over needs, made before anything of the matrix changes ----
   // Records of submatrices beyond those in the file: new and empty. (The matrix's own records of

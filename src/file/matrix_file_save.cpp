@@ -61,7 +61,7 @@ bool writeAppendedRecords(ZetMatrixBase* matrix, FILE* file, long offsetField, i
   FILE* kept = header->getFpUpdateInfos();
   if (kept == nullptr) {
     char name[256] = {};
-    kept = zet_file::createUpdateInfoFile(name, sizeof name);
+    kept = zet::file::createUpdateInfoFile(name, sizeof name);
     if (kept == nullptr) return false;
     // Only the open stream is used from here on: the name goes at once, so that a process killed
     // while it holds the records leaves nothing in the temporary folder. With no name kept,
@@ -78,7 +78,7 @@ bool writeAppendedRecords(ZetMatrixBase* matrix, FILE* file, long offsetField, i
   header->setOffsetToUpdateInfos(static_cast<int>(start));
   int appended = countUpdateRecords(kept);
   rewind(kept);
-  if (!patchInt(file, offsetField, static_cast<int>(start)) || !zet_file::copyToEnd(kept, file)) {
+  if (!patchInt(file, offsetField, static_cast<int>(start)) || !zet::file::copyToEnd(kept, file)) {
     dbPrintf(0, "saveMatrixToDisk: write error while copying the appended update records\n");
     return false;
   }
@@ -103,7 +103,7 @@ int zetSaveMatrixToDisk(ZetMatrixBase* matrix, char* path, const ZetUpdateRecord
   ZetMatrixFileHeader* header = matrix->getMatrixFileHeader();
   ZetMatrixBaseElement** block = matrix->getMatrixData();
   ZetMatrixBaseInfo** infos = matrix->getMatrixInfoArray();
-  const int level = zet_file::levelOfElementSize(matrix->getElementSize());
+  const int level = zet::file::levelOfElementSize(matrix->getElementSize());
   if (header == nullptr || block == nullptr || infos == nullptr || level < 0) {
     dbPrintf(0, "saveMatrixToDisk: the matrix is not initialised\n");
     return -1;
@@ -143,7 +143,7 @@ int zetSaveMatrixToDisk(ZetMatrixBase* matrix, char* path, const ZetUpdateRecord
     totalElements += infos[k]->getNumberOfMatrixElements();
   }
   long long records = 0;
-  ok = ok && zet_file::writeElementSection(file, block, stack, zet_file::recordSizeOfLevel(level), &records);
+  ok = ok && zet::file::writeElementSection(file, block, stack, zet::file::recordSizeOfLevel(level), &records);
   if (!ok) {
     dbPrintf(0, "saveMatrixToDisk: write error on %s: %s\n", path, std::strerror(errno));
     return -1;

@@ -26,7 +26,7 @@
 #include "file/matrix_file_internal.h"
 #include "zetmatrix/model/ZetMatrixMediumInfo.h"
 
-namespace zet_file {
+namespace zet::file {
 namespace {
 
 bool refuse(char* problem, size_t size, int id, const char* field, long long recorded, long long found) {
@@ -116,4 +116,4 @@ bool checkRecordsAgainstBlock(ZetMatrixBaseInfo* const* records, int used, int l
   return true;
 }
 
-}  // namespace zet_file
+}  // namespace zet::file

@@ -11,7 +11,7 @@
 #include "file/matrix_file_internal.h"
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_file {
+namespace zet::file {
 
 FILE* createUpdateInfoFile(char* name, size_t size) {
   const char* directory = std::getenv("TMPDIR");
@@ -51,4 +51,4 @@ bool copyToEnd(FILE* from, FILE* to) {
   }
 }
 
-}  // namespace zet_file
+}  // namespace zet::file

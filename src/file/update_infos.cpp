@@ -59,7 +59,7 @@ int ZetMatrixFileHeader::readMatrixUpdateInfos(int* count) {
     return _updateRecordMaker != nullptr ? _updateRecordMaker(_updateRecordOwner)
                                          : new (std::nothrow) ZetMatrixBaseInfo();
   };
-  const int limit = zet_file::matrixFileLimits().maxAppendedRecords;
+  const int limit = zet::file::matrixFileLimits().maxAppendedRecords;
   const char* word = levelWord(_matrixInfoType);
 
   // First pass: count the readable records.

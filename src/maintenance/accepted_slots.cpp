@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 AcceptedSlots::AcceptedSlots(const ZetMatrixBase& m, int dimension, const int* low, const int* high)
     : data_(m.getMatrixData()),
@@ -111,4 +111,4 @@ bool AcceptedSlots::rootStaysRoot() {
   return childState(static_cast<int>(parent), root_) == kRejected;
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

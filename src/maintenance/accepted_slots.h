@@ -20,7 +20,7 @@
 
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 class AcceptedSlots {
  public:
@@ -77,4 +77,4 @@ class AcceptedSlots {
   std::vector<int> climbed_;  // slots met on the way up, waiting for their state
 };
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

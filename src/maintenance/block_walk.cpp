@@ -7,7 +7,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 Walk walkToRoot(const ZetMatrixBase& m, int position, int maxSteps, int* indices) {
   ZetMatrixBaseElement* const* data = m.getMatrixData();
@@ -134,9 +134,9 @@ bool isEmptySubmatrix(const ZetMatrixBase& m) {
   return root == nullptr || root->_offsetToElementInNextDimension == 0 || info->getCurrentDimension() == 0;
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 void printPhrase(int level, const int* phrase, int length) {
   for (int i = 0; i < length; ++i) dbPrintf(level, "%d ", phrase[i]);
@@ -148,4 +148,4 @@ void setProgressCaption(const char* caption) {
   zetResetProgressThrottle();
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

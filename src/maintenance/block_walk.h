@@ -12,7 +12,7 @@
 #include "zetmatrix/storage/ZetMatrixBase.h"
 #include "zetmatrix/symbols/ZetMatrix.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 // How a walk up the parent links ended.
 enum class WalkEnd {
@@ -69,9 +69,9 @@ int deepestDimension(const ZetMatrixBase& m);
 // True when the current submatrix has no root, no children under its root or dimension 0.
 bool isEmptySubmatrix(const ZetMatrixBase& m);
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 // Deletes one phrase of the current submatrix (the medium contract; full given: the full level's).
 // Does not place the kernel again.
 int deletePhrase(ZetMatrixMedium& m, ZetMatrix* full, int* indexVector, int length, int leavesOnly);
@@ -81,4 +81,4 @@ void removeLeafChain(ZetMatrixMedium& m, ZetMatrix* full, int position, int maxS
 void printPhrase(int level, const int* phrase, int length);
 // Sets the caption of the progress display.
 void setProgressCaption(const char* caption);
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

@@ -1,7 +1,7 @@
 // The slots grouped by parent link (see child_lists.h): a counting sort over the stretch.
 #include "maintenance/child_lists.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 ChildLists::ChildLists(const ZetMatrixBase& m, int low, int high) : low_(low) {
   ZetMatrixBaseElement* const* data = m.getMatrixData();
@@ -35,4 +35,4 @@ ChildLists::ChildLists(const ZetMatrixBase& m, int low, int high) : low_(low) {
   }
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

@@ -13,7 +13,7 @@
 
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 class ChildLists {
  public:
@@ -35,4 +35,4 @@ class ChildLists {
   std::vector<int> slots_;
 };
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 namespace {
 
 constexpr int32_t encode(int32_t count, bool failed) { return 2 + (count << 1 | (failed ? 1 : 0)); }
@@ -283,4 +283,4 @@ int32_t DeterminationMemo::degreeOf(int slot, int length) {
   return value;
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

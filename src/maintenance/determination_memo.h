@@ -22,7 +22,7 @@
 
 #include "zetmatrix/model/ZetMatrixMedium.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 class DeterminationMemo {
  public:
@@ -97,4 +97,4 @@ class DeterminationMemo {
   std::vector<Link> chain_;
 };
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

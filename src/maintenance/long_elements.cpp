@@ -10,7 +10,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 namespace {
 
 constexpr int kMarked = -1;
@@ -171,9 +171,9 @@ int clearSubmatrix(ZetMatrixMedium& m, ZetMatrix* full, int matrixID) {
 }
 
 }  // namespace
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance
 
-int ZetMatrixMedium::removeLongElements(int maxLength) { return zet_maintenance::removeLong(*this, nullptr, maxLength); }
-int ZetMatrixMedium::clearMatrixForID(int matrixID) { return zet_maintenance::clearSubmatrix(*this, nullptr, matrixID); }
-int ZetMatrix::removeLongElements(int maxLength) { return zet_maintenance::removeLong(*this, this, maxLength); }
-int ZetMatrix::clearMatrixForID(int matrixID) { return zet_maintenance::clearSubmatrix(*this, this, matrixID); }
+int ZetMatrixMedium::removeLongElements(int maxLength) { return zet::maintenance::removeLong(*this, nullptr, maxLength); }
+int ZetMatrixMedium::clearMatrixForID(int matrixID) { return zet::maintenance::clearSubmatrix(*this, nullptr, matrixID); }
+int ZetMatrix::removeLongElements(int maxLength) { return zet::maintenance::removeLong(*this, this, maxLength); }
+int ZetMatrix::clearMatrixForID(int matrixID) { return zet::maintenance::clearSubmatrix(*this, this, matrixID); }

@@ -17,7 +17,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 namespace {
 
 // Full level with keep-symbols 1: an element that carries a symbol or a downlink stays.
@@ -118,13 +118,13 @@ int singlePass(ZetMatrixMedium& m, ZetMatrix* full, int pass) {
 }
 
 }  // namespace
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance
 
 int ZetMatrixMedium::removeOverDeterminedElementsSingleIteration(int pass) {
-  return zet_maintenance::singlePass(*this, nullptr, pass);
+  return zet::maintenance::singlePass(*this, nullptr, pass);
 }
-int ZetMatrixMedium::removeOverDeterminedElements() { return zet_maintenance::overdeterminedPasses(*this, nullptr); }
+int ZetMatrixMedium::removeOverDeterminedElements() { return zet::maintenance::overdeterminedPasses(*this, nullptr); }
 int ZetMatrix::removeOverDeterminedElementsSingleIteration(int pass) {
-  return zet_maintenance::singlePass(*this, this, pass);
+  return zet::maintenance::singlePass(*this, this, pass);
 }
-int ZetMatrix::removeOverDeterminedElements() { return zet_maintenance::overdeterminedPasses(*this, this); }
+int ZetMatrix::removeOverDeterminedElements() { return zet::maintenance::overdeterminedPasses(*this, this); }

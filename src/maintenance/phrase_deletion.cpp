@@ -4,7 +4,7 @@
 #include "storage/internal/wide_index.h"
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 namespace {
 
 // A written phrase that has continuations keeps its element as a path; its write and start
@@ -85,15 +85,15 @@ int deleteWide(ZetMatrixMedium& m, ZetMatrix* full, T* values, int count, int le
   }
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance
 
-using zet_maintenance::deletePhrase;
-using zet_maintenance::deleteWide;
+using zet::maintenance::deletePhrase;
+using zet::maintenance::deleteWide;
 
 namespace {
 // The public deletions place the kernel again when its element went.
 int deletedWithKernel(ZetMatrixMedium& m, int result) {
-  if (result == 1) zet_maintenance::refreshKernelHandle(m);
+  if (result == 1) zet::maintenance::refreshKernelHandle(m);
   return result;
 }
 }  // namespace

@@ -1,7 +1,7 @@
 // The memoised walks to the root (see root_walks.h).
 #include "maintenance/root_walks.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 RootWalks::RootWalks(const ZetMatrixBase& m, int limit)
     : data_(m.getMatrixData()),
@@ -61,4 +61,4 @@ RootWalks::Result RootWalks::of(int position) {
   return {true, (s & 1) != 0, s >> 1};
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

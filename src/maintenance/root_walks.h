@@ -15,7 +15,7 @@
 
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 class RootWalks {
  public:
@@ -44,4 +44,4 @@ class RootWalks {
   std::vector<int> climbed_;    // slots met on the way up, waiting for their state
 };
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

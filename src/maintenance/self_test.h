@@ -7,7 +7,7 @@
 #include "maintenance/block_walk.h"
 #include "maintenance/determination_memo.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 // The level a self-test runs at: the basic checks; medium adds the start elements, the per-depth
 // statistics and the rules; full adds the symbols and downlinks. medium and full point at the
@@ -68,4 +68,4 @@ bool trimMatrix(TestedMatrix t, const Tally& tally, const char* stackMessage, co
 // rule counters).
 void storeStatistics(TestedMatrix t, const Tally& tally, bool rules);
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

@@ -6,7 +6,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 
 Counted countWritten(TestedMatrix t, Tally& tally, int position, const int* phrase, int depth,
                      DeterminationMemo* rules, bool reached, bool trim, const char* nonRuleMessage) {
@@ -94,4 +94,4 @@ void storeStatistics(TestedMatrix t, const Tally& tally, bool rules) {
   info->setNumberOfOverDeterminedRules(tally.overdeterminedRules);
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

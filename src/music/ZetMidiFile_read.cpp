@@ -242,6 +242,10 @@ int ZetMidiFile::readEventsFromFileWithPath(ZetMidiTrackList* trackList, const c
   }
   if (report != nullptr) {
     report->status = outcome;
+    // Reading that went on to the end of the file has looked at every chunk header, so only then
+    // does a short count of chunks tell that some are missing.
+    const bool chunksMissing = outcome == 1 && in->trackChunksBegun + in->otherChunks < in->announcedChunks;
+    report->truncated = in->fileCut || chunksMissing ? 1 : 0;
     if (outcome == -1) {
       report->trackChunk = in->stopReported ? in->stopTrackChunk : in->trackChunksBegun;
       report->byteOffset = in->stopReported ? in->stopOffset : position;

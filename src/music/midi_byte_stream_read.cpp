@@ -187,11 +187,14 @@ bool readTrackHeader(_MIDIFILEInStruct* in) {
     const size_t got = fread(tag, 1, 4, in->file);
     if (got == 0 && feof(in->file)) return false;
     const bool whole = got == 4 && readBigEndian(in->file, 4, &length);
+    if (!whole && got > 0) in->fileCut = 1;  // a chunk header cut in two
     if (whole && memcmp(tag, "MTrk", 4) == 0) break;
+    if (whole && in->fileSize >= 0 && static_cast<long long>(length) > bytesLeft(in)) in->fileCut = 1;
     if (whole && isChunkType(tag) && in->fileSize >= 0 && static_cast<long long>(length) <= bytesLeft(in) &&
         fseek(in->file, static_cast<long>(length), SEEK_CUR) == 0) {
       dbPrintf(1, "MIDIFILEReadEvent: byte offset %ld: chunk \"%.4s\" of %lu bytes is no track chunk; skipped\n",
                offset, reinterpret_cast<const char*>(tag), length);
+      in->otherChunks++;
       continue;
     }
     char shown[24] = "";
@@ -218,6 +221,7 @@ bool readTrackHeader(_MIDIFILEInStruct* in) {
     in->chunkLeft = static_cast<long>(length);
   } else {
     // Read up to End of Track or the end of the file, whichever comes first.
+    in->fileCut = 1;
     dbPrintf(0, "MIDIFILEReadEvent: track chunk %d claims %lu bytes but the file holds %ld more\n",
              in->trackIndex, length, bytesLeft(in));
     in->chunkLeft = kNoChunkLimit;
@@ -281,10 +285,10 @@ bool readBlock(_MIDIFILEInStruct* in, int offset, long n) { return readBytes(in,
 // where the declared length would swallow the next event (the rule is in midi_meta_length.cpp).
 // Only looks ahead, the file position stays where it was.
 int fixedPayloadLength(_MIDIFILEInStruct* in, int type, int declared) {
-  const int standard = zet_music::metaStandardSize(type);
+  const int standard = zet::music::metaStandardSize(type);
   if (standard < 0 || declared < standard + 2) return declared;
   unsigned char ahead[32];
-  long want = zet_music::metaLookAhead(type);
+  long want = zet::music::metaLookAhead(type);
   if (want > static_cast<long>(sizeof ahead)) want = static_cast<long>(sizeof ahead);
   if (want > in->chunkLeft) want = in->chunkLeft;
   if (want > bytesLeft(in)) want = bytesLeft(in);
@@ -295,7 +299,7 @@ int fixedPayloadLength(_MIDIFILEInStruct* in, int type, int declared) {
     fail(in, "cannot return after looking ahead");
     return -1;
   }
-  const int length = zet_music::metaPayloadLength(type, declared, ahead, static_cast<int>(got));
+  const int length = zet::music::metaPayloadLength(type, declared, ahead, static_cast<int>(got));
   if (length != declared)
     dbPrintf(1, "MIDIFILEReadEvent: track chunk %d, byte offset %ld: meta event 0x%02X declares %d bytes, but an "
              "event starts after its %d; read as %d bytes\n", in->trackIndex, mark, type, declared, length, length);
@@ -519,6 +523,7 @@ int MIDIFILEReadPreamble(_MIDIFILEInStruct* in, short* format, short* trackCount
   }
   in->format = static_cast<short>(fileFormat);
   in->division = ticksPerQuarter;
+  in->announcedChunks = static_cast<int>(tracks);
   if (format != nullptr) *format = static_cast<short>(fileFormat);
   if (trackCount != nullptr) *trackCount = static_cast<short>(fileFormat == 0 ? 1 : static_cast<int>(tracks) - 1);
   in->trackIndex = -1;

@@ -21,7 +21,7 @@
 // after it.
 #include "music/midi_meta_length.h"
 
-namespace zet_music {
+namespace zet::music {
 namespace {
 
 constexpr int kMaxVlqBytes = 4;
@@ -82,4 +82,4 @@ int metaPayloadLength(int type, int declared, const unsigned char* bytes, int co
   return statusCompletes(bytes, count, status) ? standard : declared;
 }
 
-}  // namespace zet_music
+}  // namespace zet::music

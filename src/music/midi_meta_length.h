@@ -1,7 +1,7 @@
 // How long the payload of a meta event of a fixed-size kind really is (private to src/music/).
 #pragma once
 
-namespace zet_music {
+namespace zet::music {
 
 // Bytes the payload of a meta kind always has (sequence number, channel prefix, port, End of
 // Track, tempo, SMPTE offset, time and key signature), or -1 for kinds whose length is free.
@@ -16,4 +16,4 @@ int metaLookAhead(int type);
 // swallows the next event; then the kind's standard size.
 int metaPayloadLength(int type, int declared, const unsigned char* bytes, int count);
 
-}  // namespace zet_music
+}  // namespace zet::music

@@ -12,8 +12,8 @@ std::vector<std::string> sentencesOf(const std::string& text) {
   std::vector<int> items(text.begin(), text.end());
   for (int& v : items) v &= 0xFF;
   std::vector<std::string> result;
-  zet_corpus::Sentence s;
-  for (int from = 0; zet_corpus::nextSentence(items.data(), static_cast<int>(items.size()), from, &s); from = s.end)
+  zet::corpus::Sentence s;
+  for (int from = 0; zet::corpus::nextSentence(items.data(), static_cast<int>(items.size()), from, &s); from = s.end)
     result.push_back(text.substr(static_cast<size_t>(s.begin), static_cast<size_t>(s.end - s.begin)));
   return result;
 }

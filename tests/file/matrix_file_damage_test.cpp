@@ -39,8 +39,8 @@ class MatrixFileDamage : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     if (GetParam()) {
-      zet_file::matrixFileLimits().parallelCheckElements = 0;
-      zet_file::matrixFileLimits().backgroundCopyBytes = 0;
+      zet::file::matrixFileLimits().parallelCheckElements = 0;
+      zet::file::matrixFileLimits().backgroundCopyBytes = 0;
     }
     ZetMatrixBase* m = createAndInitMatrixBase();
     fillRandomly(m, 40, 4, 6, {0, 1}, nullptr);
@@ -56,7 +56,7 @@ class MatrixFileDamage : public ::testing::TestWithParam<bool> {
     deleteMatrixBase(m);
   }
   void TearDown() override {
-    zet_file::matrixFileLimits() = defaults_;
+    zet::file::matrixFileLimits() = defaults_;
     deleteMatrixBase(target_);
     deleteMatrixBase(twin_);
   }
@@ -77,7 +77,7 @@ class MatrixFileDamage : public ::testing::TestWithParam<bool> {
     return said;
   }
 
-  const zet_file::MatrixFileLimits defaults_ = zet_file::matrixFileLimits();
+  const zet::file::MatrixFileLimits defaults_ = zet::file::matrixFileLimits();
   ScratchDir dir_;
   std::string path_;
   Bytes good_;

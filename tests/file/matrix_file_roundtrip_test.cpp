@@ -134,10 +134,10 @@ TEST(MatrixFileRoundTrip, LoadIntoAUsedMatrixReplacesItsContent) {
 // way of taking the records over is run: private page copy or read copy, made by the parse or by
 // a second thread.
 TEST(MatrixFileRoundTrip, RepeatedLoadsKeepMemoryAndRecordsStayUsable) {
-  const zet_file::MatrixFileLimits defaults = zet_file::matrixFileLimits();
+  const zet::file::MatrixFileLimits defaults = zet::file::matrixFileLimits();
   for (int way = 0; way < 4; ++way) {
-    zet_file::matrixFileLimits().privatePageCopy = way % 2 == 0;
-    zet_file::matrixFileLimits().backgroundCopyBytes = way < 2 ? defaults.backgroundCopyBytes : 0;
+    zet::file::matrixFileLimits().privatePageCopy = way % 2 == 0;
+    zet::file::matrixFileLimits().backgroundCopyBytes = way < 2 ? defaults.backgroundCopyBytes : 0;
     ScratchDir dir;
     ZetMatrixBase* original = createAndInitMatrixBase();
     Reference reference;
@@ -178,7 +178,7 @@ TEST(MatrixFileRoundTrip, RepeatedLoadsKeepMemoryAndRecordsStayUsable) {
     deleteMatrixBase(m);
     deleteMatrixBase(original);
   }
-  zet_file::matrixFileLimits() = defaults;
+  zet::file::matrixFileLimits() = defaults;
 }
 
 }  // namespace

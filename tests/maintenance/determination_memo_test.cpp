@@ -12,7 +12,7 @@
 
 namespace {
 
-using zet_maintenance::DeterminationMemo;
+using zet::maintenance::DeterminationMemo;
 
 void collect(int, const char* text, void* context) { *static_cast<std::string*>(context) += text; }
 
@@ -34,8 +34,8 @@ ZetMatrixMediumElement* firstWritten(ZetMatrixMedium* m, int minDepth,
   for (int p = m->getMaxNumberOfMatrices(); p <= m->getMatrixStackPointer(); ++p) {
     ZetMatrixMediumElement* e = m->getMediumElement(p);
     if (e == nullptr || e->_writeCount <= 0) continue;
-    const zet_maintenance::Walk w = zet_maintenance::walkToRoot(*m, p, 63, phrase.data());
-    if (w.end == zet_maintenance::WalkEnd::kRoot && w.root == 0 && w.depth >= minDepth && condition(e)) return e;
+    const zet::maintenance::Walk w = zet::maintenance::walkToRoot(*m, p, 63, phrase.data());
+    if (w.end == zet::maintenance::WalkEnd::kRoot && w.root == 0 && w.depth >= minDepth && condition(e)) return e;
   }
   ADD_FAILURE() << "no element to change";
   static ZetMatrixMediumElement standIn;
@@ -64,8 +64,8 @@ const Case kCases[] = {
        int changed = 0;
        for (int p = m->getMaxNumberOfMatrices(); p <= m->getMatrixStackPointer() && changed < 5; ++p) {
          if (!goesOn(m->getMediumElement(p))) continue;
-         const zet_maintenance::Walk w = zet_maintenance::walkToRoot(*m, p, 63, phrase.data());
-         if (w.end != zet_maintenance::WalkEnd::kRoot || w.root != 0 || w.depth < 8) continue;
+         const zet::maintenance::Walk w = zet::maintenance::walkToRoot(*m, p, 63, phrase.data());
+         if (w.end != zet::maintenance::WalkEnd::kRoot || w.root != 0 || w.depth < 8) continue;
          ZetMatrixMediumElement* first =
              m->getMediumElement(m->getMatrixHandleFromElementVector(phrase.data() + 1, w.depth - 1));
          ZetMatrixMediumElement* second =
@@ -140,9 +140,9 @@ TEST_P(DeterminationMemoCase, AnswersAsTheLibraryForEveryWrittenElement) {
   for (int p = m->getMaxNumberOfMatrices(); p <= m->getMatrixStackPointer(); ++p) {
     const ZetMatrixMediumElement* e = m->getMediumElement(p);
     if (e == nullptr || e->_writeCount <= 0) continue;
-    const zet_maintenance::Walk w =
-        zet_maintenance::walkToRoot(*m, p, static_cast<int>(phrase.size()) - 1, phrase.data());
-    if (w.end != zet_maintenance::WalkEnd::kRoot || w.root != 0) continue;
+    const zet::maintenance::Walk w =
+        zet::maintenance::walkToRoot(*m, p, static_cast<int>(phrase.size()) - 1, phrase.data());
+    if (w.end != zet::maintenance::WalkEnd::kRoot || w.root != 0) continue;
     zetSetDebugMessageSink(collect, &expectedMessages);
     const int expected = m->isDeterminedMatrixData(phrase.data(), w.depth);
     zetSetDebugMessageSink(collect, &messages);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <new>
+
+#include <zetmatrix/zetmatrix.h>
 
 #include "tool_error.h"
 
@@ -34,23 +38,42 @@ FileKind kindOfSuffix(const std::string& path) {
   return FileKind::kUnknown;
 }
 
+namespace {
+
+struct FileNameListDeleter {
+  void operator()(ZetFileNameList* list) const { deleteZetFileNameList(list); }
+};
+
+// The training files below a folder, by the library's walk: sorted by their bytes, every folder
+// entered once however many links lead to it (a link loop ends), so a folder is taken in the order
+// the library learns it. The kinds are told apart here, by suffix in any case; only regular files
+// (or links to them) are kept.
+std::vector<CorpusFile> filesInFolder(const std::string& path, FileKind forced) {
+  std::error_code error;
+  std::filesystem::directory_iterator probe(path, std::filesystem::directory_options::skip_permission_denied, error);
+  if (error) throw FileError(path + ": cannot read the folder: " + error.message());
+  std::unique_ptr<ZetFileNameList, FileNameListDeleter> list(zetCollectSortedFiles(path.c_str(), 1, ZetCorpusFileKind::kAny));
+  if (list == nullptr) throw std::bad_alloc();
+  std::vector<CorpusFile> found;
+  for (int i = 0; i < list->getCount(); ++i) {
+    const std::string file = list->getFileNameAtIndex(i);
+    const FileKind kind = kindOfSuffix(file);
+    if (kind == FileKind::kUnknown || (forced != FileKind::kUnknown && kind != forced)) continue;
+    if (!std::filesystem::is_regular_file(file, error)) continue;
+    found.push_back({file, kind, false});
+  }
+  if (found.empty()) throw FileError(path + ": no " + std::string(forced == FileKind::kUnknown ? "MIDI, kern or text" : kindName(forced)) + " files in the folder");
+  return found;
+}
+
+}  // namespace
+
 std::vector<CorpusFile> collectCorpusFiles(const std::vector<std::string>& paths, FileKind forced) {
   std::vector<CorpusFile> files;
   for (const std::string& path : paths) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-      std::vector<CorpusFile> found;
-      auto options = std::filesystem::directory_options::skip_permission_denied;
-      for (auto it = std::filesystem::recursive_directory_iterator(path, options, error);
-           !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error)) continue;
-        const FileKind kind = kindOfSuffix(it->path().string());
-        if (kind == FileKind::kUnknown || (forced != FileKind::kUnknown && kind != forced)) continue;
-        found.push_back({it->path().string(), kind, false});
-      }
-      if (error) throw FileError(path + ": cannot read the folder: " + error.message());
-      if (found.empty()) throw FileError(path + ": no " + std::string(forced == FileKind::kUnknown ? "MIDI, kern or text" : kindName(forced)) + " files in the folder");
-      std::sort(found.begin(), found.end(), [](const CorpusFile& a, const CorpusFile& b) { return a.path < b.path; });
+      const std::vector<CorpusFile> found = filesInFolder(path, forced);
       files.insert(files.end(), found.begin(), found.end());
     } else if (std::filesystem::exists(path, error)) {
       // A device or a pipe may never end (/dev/zero): only regular files are read.

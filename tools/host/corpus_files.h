@@ -22,8 +22,8 @@ struct CorpusFile {
 };
 
 // Expands the paths: a file is taken with the forced kind (or its suffix's under kUnknown); a
-// folder gives every file below it whose suffix is of the forced kind (any known kind under
-// kUnknown), sorted. ToolError for a missing path, a named file of unknown kind, or a folder
+// folder gives every regular file below it whose suffix is of the forced kind (any known kind under
+// kUnknown), found by the library's walk (links followed, every folder entered once) and sorted. ToolError for a missing path, a named file of unknown kind, or a folder
 // without training files.
 std::vector<CorpusFile> collectCorpusFiles(const std::vector<std::string>& paths, FileKind forced);
 

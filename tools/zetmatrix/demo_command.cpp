@@ -6,11 +6,10 @@
 #include <map>
 #include <ostream>
 
-#include <zetmatrix/zetmatrix.h>
-
 #include "commands.h"
 #include "corpus_files.h"
 #include "corpus_learning.h"
+#include "demo_piece.h"
 #include "generation.h"
 #include "model_file.h"
 #include "music_sidecar.h"
@@ -60,7 +59,7 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
     }
   }
   ZetMatrixMedium* m = model.matrix();
-  m->setGlobalLanguage(kEnglish);
+  setLearningLanguage(m, kEnglish);
   long long textBytes = 0;
   for (const CorpusFile& f : collectCorpusFiles({data + "/text"}, FileKind::kText)) {
     const long long learned = learnTextFile(m, f.path, kDemoTextPhraseLength);
@@ -70,15 +69,7 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
   if (tunes == 0 || textBytes == 0) throw ToolError(data + ": the bundled demo data could not be learned");
 
   // The MIDI submatrix that learned the most, and the English text.
-  int tuneSubmatrix = -1, textSubmatrix = textSubmatrixForLanguage(m, kEnglish);
-  int most = 0;
-  for (int id : occupiedSubmatrices(m)) {
-    const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
-    if (isMidiSubmatrix(info) && info->getNumberOfWriteCounts() > most) {
-      most = info->getNumberOfWriteCounts();
-      tuneSubmatrix = id;
-    }
-  }
+  const int tuneSubmatrix = busiestMidiSubmatrix(m), textSubmatrix = textSubmatrixForLanguage(m, kEnglish);
   const std::string midiPath = (folder / "piece.mid").string();
   const std::string svgPath = (folder / "piece.svg").string();
   const std::string textPath = (folder / "text.txt").string();
@@ -93,14 +84,14 @@ void runDemo(const DemoOptions& options, std::ostream& out) {
   const std::string text = generateTextBytes(m, textSubmatrix, kDemoTextBytes, kDemoSeed);
   writeWholeFile(textPath, text, "text");
 
-  const ZetMatrixMediumInfo* tune = m->getMatrixMediumInfo(tuneSubmatrix);
+  const SubmatrixMeter meter = submatrixMeter(m, tuneSubmatrix);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   char line[512];
   std::snprintf(line, sizeof line, "learned %d tunes (%lld notes) and %lld bytes of English text from %s\n", tunes, notes,
                 textBytes, data.c_str());
   out << line;
   std::snprintf(line, sizeof line, "composed %d notes in %d/%d from submatrix %d:  %s\n", drawn,
-                tune->getMidiTimeSignatureNom(), tune->getMidiTimeSignatureDenom(), tuneSubmatrix, midiPath.c_str());
+                meter.numerator, meter.denominator, tuneSubmatrix, midiPath.c_str());
   out << line;
   out << "drew its piano roll:                             " << svgPath << "\n";
   out << "wrote " << text.size() << " bytes of text in the style of the book:     " << textPath << "\n";

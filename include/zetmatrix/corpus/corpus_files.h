@@ -4,7 +4,8 @@
 #include "zetmatrix/corpus/ZetFileNameList.h"
 #include "zetmatrix/export.h"
 
-enum class ZetCorpusFileKind { kMidi, kKern, kMidiOrKern, kText };
+// kAny takes every entry that is not a folder, for a host that tells the kinds apart itself.
+enum class ZetCorpusFileKind { kMidi, kKern, kMidiOrKern, kText, kAny };
 
 // Collects the files of `kind` under `path` (recursive as in ZetFileNameList's collectors) and
 // sorts them by their bytes (strcmp: the order of ZetCompareFileNames, with ties beyond 256

@@ -30,7 +30,7 @@
 #include "zetmatrix/model/profile_methods.def"
 #include "zetmatrix/symbols/symbol_methods.def"
 #include "zetmatrix/corpus/music_corpus_methods.def"
-#include "zetmatrix/corpus/corpus_analysis_methods.def"
+#include "zetmatrix/analysis/analysis_methods.def"
 #include "zetmatrix/corpus/text_corpus_flat.def"
 #include "zetmatrix/maintenance/maintenance_methods.def"
 #include "zetmatrix/storage/info_forwarding.def"

@@ -235,7 +235,7 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   bool getPlainLearning() const { return _plainLearning; }
 
 #include "zetmatrix/model/music_corpus_methods.inc"
-#include "zetmatrix/model/corpus_analysis_methods.inc"
+#include "zetmatrix/model/analysis_methods.inc"
 #include "zetmatrix/model/text_corpus_methods.inc"
 
  protected:

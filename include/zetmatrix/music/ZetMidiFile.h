@@ -22,6 +22,11 @@ struct ZetMidiReadReport {
   int trackChunk = 0;    // status -1: the track chunk (1-based, "MTrk" chunks only) in which reading
                          // stopped, or in place of which when its header is damaged; 0 otherwise
   long byteOffset = -1;  // status -1: the file offset where reading stopped; -1 otherwise
+  int truncated = 0;     // 1 when the file is cut short: a chunk header cut in two, a chunk that
+                         // claims more bytes than the file holds, or (status 1) fewer chunks of any
+                         // type than the header announces. The reader reads such a file as far as
+                         // it goes and may return 1; damage inside a chunk is no cut. Status -1
+                         // counts only a cut met before reading stopped.
 };
 
 class ZET_EXPORT ZetMidiFile {

@@ -64,6 +64,10 @@ struct _MIDIFILEInStruct {
   int stopTrackChunk;          // with stopReported: the MTrk chunk (1-based) in which, or in place of
                                // which, reading stopped
   long stopOffset;             // with stopReported: the file offset where reading stopped
+  int announcedChunks;         // the chunk count of the MThd header (chunks of any type)
+  int otherChunks;             // chunks of other types than MTrk skipped whole
+  int fileCut;                 // 1 when a chunk header is cut in two or a chunk claims more bytes
+                               // than the file holds
 };
 
 // Writing state.

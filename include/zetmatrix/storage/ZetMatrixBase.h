@@ -53,9 +53,9 @@ inline uint8_t parentTagOf(long long parent) {
 namespace zet {
 struct FieldMove;  // a field on its way to new positions (the relocation's working state)
 }  // namespace zet
-namespace zet_file {
+namespace zet::file {
 struct StagedMatrix;  // a matrix file read and checked, not yet taken over
-}  // namespace zet_file
+}  // namespace zet::file
 
 class ZET_EXPORT ZetMatrixBase {
  public:
@@ -375,6 +375,6 @@ class ZET_EXPORT ZetMatrixBase {
   // The last stage of readAndInitMatrixFromDisk: the matrix gives up its header contents, records
   // and block for a load that was read and checked. False, with the matrix unchanged, when memory
   // runs out first.
-  bool commitStagedLoad(zet_file::StagedMatrix& staged, const std::vector<char>& headerBytes, char* path, int level,
+  bool commitStagedLoad(zet::file::StagedMatrix& staged, const std::vector<char>& headerBytes, char* path, int level,
                         int roots);
 };

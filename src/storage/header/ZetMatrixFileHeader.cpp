@@ -11,7 +11,7 @@
 #include "zetmatrix/frame/random.h"
 #include "zetmatrix/storage/ZetMatrixBaseInfo.h"
 
-using zet_file::copyText;
+using zet::file::copyText;
 
 namespace {
 constexpr int kDefaultNumberOfMatrices = 4;

@@ -29,7 +29,7 @@ long ZetMatrixFileHeader::writeFileHeader(FILE* file) {
   }
   const long start = ftell(file);
   _lastSoftwareVersion = kZetMatrixSoftwareVersion;
-  zet_file::FieldWriter out(file);
+  zet::file::FieldWriter out(file);
   out.bytes(_fileType, sizeof _fileType);
   out.bytes(_description, sizeof _description);
   out.int32(_lastSoftwareVersion);
@@ -78,7 +78,7 @@ int ZetMatrixFileHeader::readFileHeader(FILE* file) {
     dbPrintf(0, "ReadFileHeader: no file\n");
     return -1;
   }
-  zet_file::FieldReader in(file);
+  zet::file::FieldReader in(file);
   // The identification is judged on all 8 raw bytes, before the in-memory copy is terminated.
   char fileType[sizeof _fileType] = {};
   in.bytes(fileType, sizeof fileType);

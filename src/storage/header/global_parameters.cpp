@@ -46,7 +46,7 @@ int zetGlobalParameterRecordFileSize(int version) {
 
 int zetWriteGlobalParameterRecord(const ZetMatrixGlobalParameters* record, FILE* file) {
   if (record == nullptr || file == nullptr) return -1;
-  zet_file::FieldWriter out(file);
+  zet::file::FieldWriter out(file);
 #define ZET_GLOBAL_PARAMETER_INT(Name, member, Type, ordinaryDefault, symbolDefault, presence) \
   out.int32(static_cast<int>(record->_##member));
 #define ZET_GLOBAL_PARAMETER_TEXT(Name, member, size) out.bytes(record->_##member, size);
@@ -57,7 +57,7 @@ int zetWriteGlobalParameterRecord(const ZetMatrixGlobalParameters* record, FILE*
 
 int zetReadGlobalParameterRecord(ZetMatrixGlobalParameters* record, FILE* file, int version) {
   if (record == nullptr || file == nullptr) return -1;
-  zet_file::FieldReader in(file);
+  zet::file::FieldReader in(file);
 #define ZET_GLOBAL_PARAMETER_INT(Name, member, Type, ordinaryDefault, symbolDefault, presence) \
   if (presentInVersion(presence, version)) {                                                   \
     in.int32(&record->_##member);                                                              \

@@ -11,7 +11,7 @@
 
 #include "zetmatrix/frame/byte_order.h"
 
-namespace zet_file {
+namespace zet::file {
 
 class FieldWriter {
  public:
@@ -83,4 +83,4 @@ inline void copyText(char* destination, const char* source, size_t size) {
   destination[length] = '\0';
 }
 
-}  // namespace zet_file
+}  // namespace zet::file

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "corpus_test_util.h"
+#include "corpus/corpus_test_util.h"
 #include "zetmatrix/flat/flat_functions.h"
 
 using namespace corpus_test;

@@ -22,7 +22,7 @@
 #include "maintenance/self_test.h"
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 namespace {
 
 // One parent whose child field is being walked.
@@ -278,4 +278,4 @@ int consistencyTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEnd
   return passed ? 1 : 0;
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "corpus_test_util.h"
-#include "text_corpus_test_util.h"
+#include "corpus/corpus_test_util.h"
+#include "corpus/text_corpus_test_util.h"
 #include "zetmatrix/flat/flat_functions.h"
 
 namespace {

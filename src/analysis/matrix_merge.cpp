@@ -1,4 +1,4 @@
-// Merging the counters of a matrix learned apart into this one (see corpus_analysis_methods.inc).
+// Merging the counters of a matrix learned apart into this one (see analysis_methods.inc).
 //
 // The merge runs in two stages: a plan that pairs every non-empty submatrix of the other matrix
 // with a submatrix of this one (or a free one for a carry-over) and refuses before anything

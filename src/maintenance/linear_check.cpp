@@ -18,7 +18,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 namespace {
 
 // The messages that differ between the levels.
@@ -306,4 +306,4 @@ int linearTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndEleme
   return passed ? 1 : 0;
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance

@@ -1,12 +1,17 @@
-// The chunk-layout check before a MIDI file is learned: files the reader now reads to their end
-// (foreign chunks, damage inside a chunk) pass, files cut short do not.
-#include "corpus/corpus_test_util.h"
-#include "corpus/midi_file_integrity.h"
-#include "music/music_test_util.h"
+// What the reader tells of a file cut short, which learning refuses whole: files it reads to their
+// end (foreign chunks, damage inside a chunk) are whole, files cut short are not.
+#include <gtest/gtest.h>
 
-using namespace corpus_test;
+#include <memory>
+#include <vector>
+
+#include "music/music_test_util.h"
+#include "zetmatrix/music/ZetMidiFile.h"
+#include "zetmatrix/music/ZetMidiTrackList.h"
+
 using Bytes = std::vector<unsigned char>;
 using music_test::chunk;
+using music_test::TempFile;
 
 namespace {
 
@@ -30,7 +35,7 @@ struct Layout {
 
 }  // namespace
 
-TEST(MidiFileIntegrity, CompleteUnlessDataIsMissing) {
+TEST(MidiReaderTruncation, CompleteUnlessDataIsMissing) {
   const Bytes whole = header(2) + kTrack + kTrack;
   const Layout cases[] = {
       {"two tracks", whole, true},
@@ -43,10 +48,15 @@ TEST(MidiFileIntegrity, CompleteUnlessDataIsMissing) {
       {"chunk header cut in two", whole + Bytes{'M', 'T', 'r', 'k', 0, 0}, false},
       {"last chunk cut short", Bytes(whole.begin(), whole.end() - 3), false},
   };
-  TempDir dir;
   for (const Layout& c : cases) {
     SCOPED_TRACE(c.name);
-    dir.write("file.mid", c.file);
-    EXPECT_EQ(zet_corpus::midiFileIsComplete(dir.file("file.mid").c_str()), c.complete);
+    TempFile file(".mid");
+    file.write(c.file);
+    std::unique_ptr<ZetMidiTrackList, void (*)(ZetMidiTrackList*)> list(createZetMidiTrackList(),
+                                                                         deleteZetMidiTrackList);
+    ZetMidiReadReport report;
+    const int status = ZetMidiFile::readEventsFromFileWithPath(list.get(), file.path(), &report);
+    // A file is learned when it is read to its end and not cut short.
+    EXPECT_EQ(status == 1 && report.truncated == 0, c.complete);
   }
 }

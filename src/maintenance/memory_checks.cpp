@@ -5,7 +5,7 @@
 #include "maintenance/self_test.h"
 #include "zetmatrix/frame/debug.h"
 
-namespace zet_maintenance {
+namespace zet::maintenance {
 namespace {
 
 int firstMemoryTest(TestedMatrix t, int type, int* numberOfWriteElements, int* numberOfEndElements, int trim,
@@ -79,21 +79,21 @@ int secondMemoryTest(ZetMatrixBase& m, int n, int** indexVectors, int* lengths, 
   return 1;
 }
 
-}  // namespace zet_maintenance
+}  // namespace zet::maintenance
 
-using zet_maintenance::TestedMatrix;
+using zet::maintenance::TestedMatrix;
 
 // ---- basic level ----
 int ZetMatrixBase::performMatrixLinearTest(int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::linearTest(TestedMatrix{*this, nullptr, nullptr}, numberOfWriteElements, numberOfEndElements,
+  return zet::maintenance::linearTest(TestedMatrix{*this, nullptr, nullptr}, numberOfWriteElements, numberOfEndElements,
                                      trim);
 }
 int ZetMatrixBase::performMatrixConsistencyTest(int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::consistencyTest(TestedMatrix{*this, nullptr, nullptr}, numberOfWriteElements,
+  return zet::maintenance::consistencyTest(TestedMatrix{*this, nullptr, nullptr}, numberOfWriteElements,
                                           numberOfEndElements, trim);
 }
 int ZetMatrixBase::perform1stMemoryTest(int type, int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::firstMemoryTest(TestedMatrix{*this, nullptr, nullptr}, type, numberOfWriteElements,
+  return zet::maintenance::firstMemoryTest(TestedMatrix{*this, nullptr, nullptr}, type, numberOfWriteElements,
                                           numberOfEndElements, trim, true);
 }
 int ZetMatrixBase::perform1stMemoryTestSimplyfied(int type, int trim) {
@@ -101,20 +101,20 @@ int ZetMatrixBase::perform1stMemoryTestSimplyfied(int type, int trim) {
 }
 int ZetMatrixBase::perform2ndMemoryTest(int n, int** indexVectors, int* lengths, long long* expectedValues,
                                         int* numberFound, int* skip) {
-  return zet_maintenance::secondMemoryTest(*this, n, indexVectors, lengths, expectedValues, numberFound, skip);
+  return zet::maintenance::secondMemoryTest(*this, n, indexVectors, lengths, expectedValues, numberFound, skip);
 }
 
 // ---- medium level ----
 int ZetMatrixMedium::performMatrixLinearTest(int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::linearTest(TestedMatrix{*this, this, nullptr}, numberOfWriteElements, numberOfEndElements,
+  return zet::maintenance::linearTest(TestedMatrix{*this, this, nullptr}, numberOfWriteElements, numberOfEndElements,
                                      trim);
 }
 int ZetMatrixMedium::performMatrixConsistencyTest(int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::consistencyTest(TestedMatrix{*this, this, nullptr}, numberOfWriteElements,
+  return zet::maintenance::consistencyTest(TestedMatrix{*this, this, nullptr}, numberOfWriteElements,
                                           numberOfEndElements, trim);
 }
 int ZetMatrixMedium::perform1stMemoryTest(int type, int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::firstMemoryTest(TestedMatrix{*this, this, nullptr}, type, numberOfWriteElements,
+  return zet::maintenance::firstMemoryTest(TestedMatrix{*this, this, nullptr}, type, numberOfWriteElements,
                                           numberOfEndElements, trim, true);
 }
 int ZetMatrixMedium::perform1stMemoryTestSimplyfied(int type, int trim) {
@@ -123,14 +123,14 @@ int ZetMatrixMedium::perform1stMemoryTestSimplyfied(int type, int trim) {
 
 // ---- full level ----
 int ZetMatrix::performMatrixLinearTest(int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::linearTest(TestedMatrix{*this, this, this}, numberOfWriteElements, numberOfEndElements, trim);
+  return zet::maintenance::linearTest(TestedMatrix{*this, this, this}, numberOfWriteElements, numberOfEndElements, trim);
 }
 int ZetMatrix::performMatrixConsistencyTest(int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::consistencyTest(TestedMatrix{*this, this, this}, numberOfWriteElements, numberOfEndElements,
+  return zet::maintenance::consistencyTest(TestedMatrix{*this, this, this}, numberOfWriteElements, numberOfEndElements,
                                           trim);
 }
 int ZetMatrix::perform1stMemoryTest(int type, int* numberOfWriteElements, int* numberOfEndElements, int trim) {
-  return zet_maintenance::firstMemoryTest(TestedMatrix{*this, this, this}, type, numberOfWriteElements,
+  return zet::maintenance::firstMemoryTest(TestedMatrix{*this, this, this}, type, numberOfWriteElements,
                                           numberOfEndElements, trim, false);
 }
 int ZetMatrix::perform1stMemoryTestSimplyfied(int type, int trim) {

@@ -1,5 +1,5 @@
 // Scoring a sequence under a submatrix: per-item log2-probabilities with an escape to shorter
-// contexts (see corpus_analysis_methods.inc for the estimator).
+// contexts (see analysis_methods.inc for the estimator).
 //
 // Two walks give the same numbers. The context walk keeps, for the items seen so far, the walk of
 // each of their suffixes from the submatrix root, and extends each by one child step per item:
