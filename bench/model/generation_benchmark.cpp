@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "model/internal/reference_walks.h"
 #include "zetmatrix/frame/memory.h"
 #include "zetmatrix/model/model.h"
 
@@ -87,7 +88,7 @@ void BM_Generate(benchmark::State& state) {
   const int maxPhrase = static_cast<int>(state.range(0));
   const int run = static_cast<int>(state.range(2));
   ZetMatrixMedium* m = modelOf(maxPhrase);
-  m->setIncrementalKernelSearch(static_cast<int>(state.range(1)));
+  zet::ReferenceWalks walks(state.range(1) == 0);
   int longestOriginal = 0;
   for (auto _ : state) {
     // Every run is the same: the same seed from an empty kernel.
@@ -100,7 +101,6 @@ void BM_Generate(benchmark::State& state) {
     }
     longestOriginal = std::max(longestOriginal, m->getLengthOfKernelOriginalSequence());
   }
-  m->setIncrementalKernelSearch(1);
   state.counters["items_per_second"] =
       benchmark::Counter(static_cast<double>(run), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["kernel"] = m->getLengthOfKernelPreProcessedSequence();
@@ -133,7 +133,6 @@ const std::vector<int>& wholeBookNormalised() {
 void BM_ContextWalk(benchmark::State& state) {
   ZetMatrixMedium* m = wholeBookModel();
   std::vector<int> normalised = wholeBookNormalised();
-  m->setIncrementalKernelSearch(1);
   std::vector<int> handles(normalised.size());
   std::vector<double> probabilities(normalised.size());
   double bits = 0;
@@ -155,14 +154,13 @@ void BM_ContextWalk(benchmark::State& state) {
 void BM_Score(benchmark::State& state) {
   ZetMatrixMedium* m = wholeBookModel();
   std::vector<int> book = wholeBook();
-  m->setIncrementalKernelSearch(static_cast<int>(state.range(1)));
+  zet::ReferenceWalks walks(state.range(1) == 0);
   double sum = 0;
   int items = 0;
   for (auto _ : state) {
     items = m->scoreOriginalSequence(book.data(), static_cast<int>(book.size()), nullptr, 0, &sum);
     benchmark::DoNotOptimize(sum);
   }
-  m->setIncrementalKernelSearch(1);
   state.counters["items_per_second"] =
       benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["items"] = items;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/internal/tree_walk.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/model/ZetMatrixMedium.h"
 #include "zetmatrix/symbols/ZetMatrix.h"
@@ -113,36 +114,35 @@ bool copySettings(ZetMatrixMediumInfo* target, ZetMatrixMediumInfo* source) {
 // Visits every element below the root of submatrix `root` of m, depth first, with the index
 // vector that leads to it: visit(const ZetMatrixMediumElement& e, std::vector<int>& path) returns
 // false to stop the walk (path is the walk's own and must not be changed). Only m is read: the
-// block must not change while it is walked.
+// block must not change while it is walked. False when the walk met a damaged tree: a path longer
+// than any index vector, which only a child link leading back up the tree gives (a field walk
+// always ends), so that a damaged matrix cannot hold the walk in a loop.
 template <class Visit>
-void forEachElement(const ZetMatrixMedium* m, int root, Visit visit) {
+bool forEachElement(const ZetMatrixMedium* m, int root, Visit visit) {
   ZetMatrixBaseElement* const* data = m->getMatrixData();
   const long long blockSize = m->getMatrixBlockSize();
-  if (data == nullptr || root < 0 || root >= blockSize || data[root] == nullptr) return;
+  if (data == nullptr || root < 0 || root >= blockSize || data[root] == nullptr) return true;
   std::vector<int> path;
   // (position, depth of its index in the path) pairs still to visit.
   std::vector<std::pair<int, int>> stack;
   auto pushChildren = [&](int position, int depth) {
-    const int offset = data[position]->_offsetToElementInNextDimension;
-    if (offset == 0) return;
-    long long child = static_cast<long long>(position) + offset;
-    while (child >= 0 && child < blockSize && data[child] != nullptr) {
+    zet::tree::forEachChild(data, blockSize, position, [&](long long child) {
       stack.emplace_back(static_cast<int>(child), depth);
-      const int next = data[child]->_offsetToNextElementInDimension;
-      if (next == 0) break;
-      child += next;
-    }
+      return true;
+    });
   };
   pushChildren(root, 0);
   while (!stack.empty()) {
     const auto [position, depth] = stack.back();
     stack.pop_back();
+    if (depth >= kZetMaxDim) return false;
     const auto* e = static_cast<const ZetMatrixMediumElement*>(data[position]);
     path.resize(static_cast<size_t>(depth) + 1);
     path[static_cast<size_t>(depth)] = e->_indexInDimension;
     pushChildren(position, depth + 1);
-    if (!visit(*e, path)) return;
+    if (!visit(*e, path)) return true;
   }
+  return true;
 }
 
 // What the elements of one submatrix (its root apart) hold: the sums the merge adds to the
@@ -157,9 +157,9 @@ struct ElementTally {
   long long mostWithoutPredecessor = 0;
 };
 
-ElementTally tallyElements(const ZetMatrixMedium* m, int root) {
-  ElementTally t;
-  forEachElement(m, root, [&t](const ZetMatrixMediumElement& e, const std::vector<int>& path) {
+// False when the tree of the submatrix is damaged (see forEachElement).
+bool tallyElements(const ZetMatrixMedium* m, int root, ElementTally& t) {
+  return forEachElement(m, root, [&t](const ZetMatrixMediumElement& e, const std::vector<int>& path) {
     t.writeCounts += e._writeCount;
     if (e._writeCount > 0) {
       ++t.writeElements;
@@ -172,7 +172,6 @@ ElementTally tallyElements(const ZetMatrixMedium* m, int root) {
     t.mostWithoutPredecessor = std::max<long long>(t.mostWithoutPredecessor, e._writeCountWithoutPredecessor);
     return true;
   });
-  return t;
 }
 
 // One counter of the target submatrix and what the merge adds to it at most.
@@ -201,8 +200,15 @@ bool countersHaveRoom(const ZetMatrixMedium* self, int t, const ZetMatrixMedium*
   const ZetMatrixMediumElement noRoot{};
   const ZetMatrixMediumElement* ownRoot = self->getMediumElement(t) ? self->getMediumElement(t) : &noRoot;
   const ZetMatrixMediumElement* otherRoot = other->getMediumElement(s) ? other->getMediumElement(s) : &noRoot;
-  const ElementTally mine = tallyElements(self, t);
-  const ElementTally theirs = tallyElements(other, s);
+  ElementTally mine, theirs;
+  const bool ownWhole = tallyElements(self, t, mine);
+  if (!ownWhole || !tallyElements(other, s, theirs)) {
+    explain(reason, reasonSize,
+            "the counters could not be checked: the tree of submatrix %d of %s matrix is damaged (its child links "
+            "form a loop)",
+            ownWhole ? s : t, ownWhole ? "the other" : "this");
+    return false;
+  }
   const CounterSum sums[] = {
       {"numberOfWriteCounts", own->getNumberOfWriteCounts(), theirs.writeCounts},
       {"numberOfWriteEvents", own->getNumberOfWriteEvents(), source->getNumberOfWriteEvents()},
@@ -242,6 +248,104 @@ bool countersHaveRoom(const ZetMatrixMedium* self, int t, const ZetMatrixMedium*
   return true;
 }
 
+// Where the merge puts each submatrix of the other matrix: target[s] is the submatrix of this
+// matrix that receives submatrix s (-1: s is empty), carried[s] whether s is carried over into a
+// free one.
+struct MergePlan {
+  std::vector<int> target;
+  std::vector<bool> carried;
+};
+
+// Pairs every non-empty submatrix of `other` with the submatrix of `self` of the same identity,
+// else with a free one. 1, or the refusal's return code (-3, -4) with its explanation.
+int planTargets(ZetMatrixMedium* self, ZetMatrixMedium* other, MergePlan& plan, char* reason, int reasonSize) {
+  const int count = other->getMaxNumberOfMatrices();
+  const int own = self->getMaxNumberOfMatrices();
+  plan.target.assign(static_cast<size_t>(count), -1);
+  plan.carried.assign(static_cast<size_t>(count), false);
+  std::vector<bool> taken(static_cast<size_t>(own), false);
+  for (int s = 0; s < count; ++s) {
+    ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
+    if (source == nullptr || source->isEmpty()) continue;
+    for (int t = 0; t < own && plan.target[s] < 0; ++t) {
+      ZetMatrixMediumInfo* mine = self->getMatrixMediumInfo(t);
+      if (mine == nullptr || mine->isEmpty() || taken[t] || !sameIdentity(mine, source)) continue;
+      if (const char* clash = clashingSetting(mine, source)) {
+        explain(reason, reasonSize, "submatrix %d and submatrix %d have the same kind but a different %s", t, s, clash);
+        return -3;
+      }
+      plan.target[s] = t;
+      taken[t] = true;
+    }
+  }
+  for (int s = 0; s < count; ++s) {
+    ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
+    if (source == nullptr || source->isEmpty() || plan.target[s] >= 0) continue;
+    for (int t = 0; t < own && plan.target[s] < 0; ++t) {
+      ZetMatrixMediumInfo* mine = self->getMatrixMediumInfo(t);
+      if (mine == nullptr || !mine->isEmpty() || taken[t]) continue;
+      plan.target[s] = t;
+      taken[t] = true;
+      plan.carried[s] = true;
+    }
+    if (plan.target[s] < 0) {
+      explain(reason, reasonSize, "no free submatrix for submatrix %d of the other matrix (at most %d submatrices)", s,
+              own);
+      return -4;
+    }
+  }
+  return 1;
+}
+
+// The range check of every planned pair: 1, or -7 with its explanation.
+int checkRanges(const ZetMatrixMedium* self, const ZetMatrixMedium* other, const MergePlan& plan, char* reason,
+                int reasonSize) {
+  try {
+    for (size_t s = 0; s < plan.target.size(); ++s) {
+      const int t = plan.target[s];
+      if (t >= 0 && !countersHaveRoom(self, t, other, static_cast<int>(s), reason, reasonSize)) return -7;
+    }
+  } catch (const std::exception& e) {
+    explain(reason, reasonSize, "the counters could not be checked: %s", e.what());
+    return -7;
+  }
+  return 1;
+}
+
+// Adds the root counters and the event counts of a submatrix of the other matrix to its target.
+void addRootCounters(ZetMatrixMediumElement* rootOwn, const ZetMatrixMediumElement* rootOther, ZetMatrixMediumInfo* own,
+                     const ZetMatrixMediumInfo* source) {
+  rootOwn->_writeCount += rootOther->_writeCount;
+  rootOwn->_writeCountWithSuccessor += rootOther->_writeCountWithSuccessor;
+  rootOwn->_writeCountWithoutPredecessor += rootOther->_writeCountWithoutPredecessor;
+  own->setNumberOfWriteEvents(own->getNumberOfWriteEvents() + source->getNumberOfWriteEvents());
+  own->setNumberOfDeleteEvents(own->getNumberOfDeleteEvents() + source->getNumberOfDeleteEvents());
+  own->setTotalLengthOfAllUpdateSequences(own->getTotalLengthOfAllUpdateSequences() +
+                                          source->getTotalLengthOfAllUpdateSequences());
+}
+
+// Adds the counters of element e of the other matrix, whose index vector has `length` values, to
+// its written counterpart `mine` and to the record of the target submatrix.
+void addElementCounters(ZetMatrixMediumElement* mine, const ZetMatrixMediumElement& e, int length,
+                        ZetMatrixMediumInfo* own) {
+  if (mine->_writeCount == 0 && e._writeCount > 0) {
+    own->incrementNumberOfWriteElements();
+    // Fetched after the write: a path longer than any before grows (reallocates) the
+    // per-dimension counts.
+    int dims = 0;
+    int* perDimension = own->getWriteElementsInDimension(&dims);
+    if (perDimension != nullptr && length <= dims) ++perDimension[length - 1];
+  }
+  if (mine->_writeCountWithoutPredecessor == 0 && e._writeCountWithoutPredecessor > 0)
+    own->incrementNumberOfStartElements();
+  // The range check bounded every one of these sums.
+  mine->_writeCount += e._writeCount;
+  mine->_writeCountWithSuccessor += e._writeCountWithSuccessor;
+  mine->_writeCountWithoutPredecessor += e._writeCountWithoutPredecessor;
+  mine->_value = e._value;
+  own->addToNumberOfWriteCounts(e._writeCount);
+}
+
 }  // namespace
 
 int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reasonSize) {
@@ -259,65 +363,23 @@ int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reaso
     explain(reason, reasonSize, "matrices holding symbols cannot be merged");
     return -5;
   }
-
-  // ---- the plan: a target for every non-empty submatrix of the other matrix ----
-  const int count = other->getMaxNumberOfMatrices();
-  std::vector<int> target(static_cast<size_t>(count), -1);
-  std::vector<bool> carried(static_cast<size_t>(count), false);
-  std::vector<bool> taken(static_cast<size_t>(getMaxNumberOfMatrices()), false);
-  for (int s = 0; s < count; ++s) {
-    ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
-    if (source == nullptr || source->isEmpty()) continue;
-    for (int t = 0; t < getMaxNumberOfMatrices() && target[s] < 0; ++t) {
-      ZetMatrixMediumInfo* own = getMatrixMediumInfo(t);
-      if (own == nullptr || own->isEmpty() || taken[t] || !sameIdentity(own, source)) continue;
-      if (const char* clash = clashingSetting(own, source)) {
-        explain(reason, reasonSize, "submatrix %d and submatrix %d have the same kind but a different %s", t, s, clash);
-        return -3;
-      }
-      target[s] = t;
-      taken[t] = true;
-    }
-  }
-  for (int s = 0; s < count; ++s) {
-    ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
-    if (source == nullptr || source->isEmpty() || target[s] >= 0) continue;
-    for (int t = 0; t < getMaxNumberOfMatrices() && target[s] < 0; ++t) {
-      ZetMatrixMediumInfo* own = getMatrixMediumInfo(t);
-      if (own == nullptr || !own->isEmpty() || taken[t]) continue;
-      target[s] = t;
-      taken[t] = true;
-      carried[s] = true;
-    }
-    if (target[s] < 0) {
-      explain(reason, reasonSize, "no free submatrix for submatrix %d of the other matrix (at most %d submatrices)", s,
-              getMaxNumberOfMatrices());
-      return -4;
-    }
-  }
-
-  // ---- the range check: no counter of a planned submatrix may pass its 32-bit range ----
-  try {
-    for (int s = 0; s < count; ++s)
-      if (target[s] >= 0 && !countersHaveRoom(this, target[s], other, s, reason, reasonSize)) return -7;
-  } catch (const std::exception& e) {
-    explain(reason, reasonSize, "the counters could not be checked: %s", e.what());
-    return -7;
-  }
+  MergePlan plan;
+  if (const int planned = planTargets(this, other, plan, reason, reasonSize); planned != 1) return planned;
+  if (const int checked = checkRanges(this, other, plan, reason, reasonSize); checked != 1) return checked;
 
   // ---- the walk: every element of every planned submatrix adds its counters ----
   const int remembered = _currentMatrixID;
   int result = 1;
   try {
-    for (int s = 0; s < count && result == 1; ++s) {
-      if (target[s] < 0) continue;
-      const int t = target[s];
+    for (size_t s = 0; s < plan.target.size() && result == 1; ++s) {
+      if (plan.target[s] < 0) continue;
+      const int t = plan.target[s];
       setCurrentMatrixID(t);
       ZetMatrixMediumInfo* own = getMatrixMediumInfo();
-      ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(s);
-      if (carried[s]) {
+      ZetMatrixMediumInfo* source = other->getMatrixMediumInfo(static_cast<int>(s));
+      if (plan.carried[s]) {
         if (!copySettings(own, source)) {
-          explain(reason, reasonSize, "the settings of submatrix %d could not be carried over", s);
+          explain(reason, reasonSize, "the settings of submatrix %d could not be carried over", static_cast<int>(s));
           result = -6;
           break;
         }
@@ -328,18 +390,11 @@ int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reaso
         result = -6;
         break;
       }
-      auto* rootOwn = static_cast<ZetMatrixMediumElement*>(_matrixData[t]);
       const auto* rootOther = static_cast<const ZetMatrixMediumElement*>(other->_matrixData[s]);
       if (rootOther == nullptr) continue;
-      rootOwn->_writeCount += rootOther->_writeCount;
-      rootOwn->_writeCountWithSuccessor += rootOther->_writeCountWithSuccessor;
-      rootOwn->_writeCountWithoutPredecessor += rootOther->_writeCountWithoutPredecessor;
-      own->setNumberOfWriteEvents(own->getNumberOfWriteEvents() + source->getNumberOfWriteEvents());
-      own->setNumberOfDeleteEvents(own->getNumberOfDeleteEvents() + source->getNumberOfDeleteEvents());
-      own->setTotalLengthOfAllUpdateSequences(own->getTotalLengthOfAllUpdateSequences() +
-                                              source->getTotalLengthOfAllUpdateSequences());
-
-      forEachElement(other, s, [&](const ZetMatrixMediumElement& e, std::vector<int>& vector) {
+      addRootCounters(static_cast<ZetMatrixMediumElement*>(_matrixData[t]), rootOther, own, source);
+      const bool whole = forEachElement(other, static_cast<int>(s), [&](const ZetMatrixMediumElement& e,
+                                                                        std::vector<int>& vector) {
         if (e._writeCount == 0 && e._writeCountWithSuccessor == 0 && e._writeCountWithoutPredecessor == 0) return true;
         const int length = static_cast<int>(vector.size());
         int last = -1;
@@ -348,25 +403,13 @@ int ZetMatrixMedium::mergeMatrix(ZetMatrixMedium* other, char* reason, int reaso
           result = -6;
           return false;
         }
-        auto* mine = static_cast<ZetMatrixMediumElement*>(_matrixData[last]);
-        if (mine->_writeCount == 0 && e._writeCount > 0) {
-          own->incrementNumberOfWriteElements();
-          // Fetched after the write: a path longer than any before grows (reallocates) the
-          // per-dimension counts.
-          int dims = 0;
-          int* perDimension = own->getWriteElementsInDimension(&dims);
-          if (perDimension != nullptr && length <= dims) ++perDimension[length - 1];
-        }
-        if (mine->_writeCountWithoutPredecessor == 0 && e._writeCountWithoutPredecessor > 0)
-          own->incrementNumberOfStartElements();
-        // The range check bounded every one of these sums.
-        mine->_writeCount += e._writeCount;
-        mine->_writeCountWithSuccessor += e._writeCountWithSuccessor;
-        mine->_writeCountWithoutPredecessor += e._writeCountWithoutPredecessor;
-        mine->_value = e._value;
-        own->addToNumberOfWriteCounts(e._writeCount);
+        addElementCounters(static_cast<ZetMatrixMediumElement*>(_matrixData[last]), e, length, own);
         return true;
       });
+      if (!whole) {  // the range check walked this tree whole: only a block changed since could stop it
+        explain(reason, reasonSize, "submatrix %d of the other matrix is damaged", static_cast<int>(s));
+        result = -6;
+      }
       if (result != 1) break;
       own->setHasBeenChanged(1);
     }

@@ -6,8 +6,9 @@
 // the suffix of k + 1 items ending at item i is the suffix of k items ending at item i - 1
 // followed by item i, so its walk is that walk continued by item i's values. The lookups from the
 // root walk every context again for every item; they stay as the reference the context walk is
-// tested against (setIncrementalKernelSearch(0) selects them) and take over when the context walk
-// meets a damaged block, so that the messages about it are the ones they print.
+// tested against (the reference walks select them, model/internal/reference_walks.h) and take
+// over when the context walk meets a damaged block, so that the messages about it are the ones
+// they print.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/internal/reference_walks.h"
+#include "storage/internal/tree_walk.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/model/ZetMatrixMedium.h"
 #include "zetmatrix/model/matrix_types.h"
@@ -31,35 +34,14 @@ struct FreeDeleter {
   void operator()(int* p) const { std::free(p); }
 };
 
-using VisitStack = std::vector<std::pair<int, int>>;
-
-// The number of written items one item (C levels) below the element at `position`. `stack` is
-// working space (left empty).
-int distinctSuccessorItems(ZetMatrixMedium* matrix, int position, int coordinates, VisitStack& stack) {
-  ZetMatrixBaseElement** data = matrix->getMatrixData();
-  const int blockSize = matrix->getMatrixBlockSize();
-  // Depth-first over the C levels; `stack` holds (position, level) pairs still to visit.
-  stack.clear();
-  stack.emplace_back(position, 0);
+// The number of written items one item (C levels) below the element at `position`.
+int distinctSuccessorItems(ZetMatrixMedium* matrix, int position, int coordinates) {
+  ZetMatrixBaseElement* const* data = matrix->getMatrixData();
   int count = 0;
-  while (!stack.empty()) {
-    const auto [p, level] = stack.back();
-    stack.pop_back();
-    const ZetMatrixBaseElement* e = data[p];
-    if (e == nullptr) continue;
-    if (level == coordinates) {
-      if (e->_writeCount > 0) ++count;
-      continue;
-    }
-    if (e->_offsetToElementInNextDimension == 0) continue;
-    long long child = static_cast<long long>(p) + e->_offsetToElementInNextDimension;
-    while (child >= 0 && child < blockSize && data[child] != nullptr) {
-      stack.emplace_back(static_cast<int>(child), level + 1);
-      const int next = data[child]->_offsetToNextElementInDimension;
-      if (next == 0) break;
-      child += next;
-    }
-  }
+  zet::tree::forEachAtDepth(data, matrix->getMatrixBlockSize(), position, coordinates, [&](long long p) {
+    count += data[p]->_writeCount > 0;
+    return true;
+  });
   return count;
 }
 
@@ -123,11 +105,10 @@ double scoreFromTheRoot(const Scoring& s) {
   int* items = const_cast<int*>(s.items);
   // Distinct successors per context element, found once per call.
   std::unordered_map<int, int> successorsOf;
-  VisitStack stack;
   auto distinct = [&](int position) {
     auto found = successorsOf.find(position);
     if (found != successorsOf.end()) return found->second;
-    const int d = distinctSuccessorItems(m, position, c, stack);
+    const int d = distinctSuccessorItems(m, position, c);
     successorsOf.emplace(position, d);
     return d;
   };
@@ -166,43 +147,11 @@ constexpr int kDamaged = -100;
 // The existence walk of one item below the element at `from`, step for step as existMatrixData
 // walks it, but silent: where that walk prints an error about the block this returns kDamaged.
 inline Walk stepBelow(ZetMatrixBaseElement* const* data, long long blockSize, int from, const int* values, int c) {
+  int reached = -1;
+  const int state = zet::tree::existWalk<false>(data, blockSize, from, values, c, nullptr, &reached);
   Walk w;
-  long long cur = from;
-  for (int i = 0; i < c; ++i) {
-    const ZetMatrixBaseElement* e = data[cur];
-    if (e->_offsetToElementInNextDimension == 0) return w;
-    const long long first = cur + e->_offsetToElementInNextDimension;
-    if (first < 0 || first >= blockSize || data[first] == nullptr) {
-      w.state = kDamaged;
-      return w;
-    }
-    const ZetMatrixBaseElement* firstElement = data[first];
-    const long long target = first - firstElement->_indexInDimension + values[i];
-    if (target < 0 || target >= blockSize) {
-      w.state = -2;
-      return w;
-    }
-    const ZetMatrixBaseElement* t = data[target];
-    if (t == nullptr) {
-      w.state = 0;
-      return w;
-    }
-    const long long targetParent = t->_offsetToElementInPrevDimension ? target + t->_offsetToElementInPrevDimension : -1;
-    const long long firstParent =
-        firstElement->_offsetToElementInPrevDimension ? first + firstElement->_offsetToElementInPrevDimension : -1;
-    if (targetParent != firstParent) return w;
-    cur = target;
-  }
-  const ZetMatrixBaseElement* e = data[cur];
-  w.position = static_cast<int>(cur);
-  if (e->_offsetToElementInNextDimension == 0)
-    w.state = 3;
-  else if (e->_writeCount > 0)
-    w.state = 2;
-  else if (e->_writeCount == 0)
-    w.state = 1;
-  else
-    w.state = kDamaged;
+  w.state = state < -2 ? kDamaged : state;
+  if (state >= 1) w.position = reached;
   return w;
 }
 
@@ -216,7 +165,7 @@ class DistinctSuccessors {
   int of(int position) {
     size_t i = find(position);
     if (slots_[i].position == position) return slots_[i].count;
-    const int d = distinctSuccessorItems(matrix_, position, coordinates_, stack_);
+    const int d = distinctSuccessorItems(matrix_, position, coordinates_);
     if (2 * (used_ + 1) > slots_.size()) {
       grow();
       i = find(position);
@@ -249,7 +198,6 @@ class DistinctSuccessors {
   int coordinates_;
   std::vector<Slot> slots_;
   size_t used_ = 0;
-  VisitStack stack_;
 };
 
 // The context walk. Invariant at item i: before[k] is the walk of items i - k ... i - 1 for every
@@ -345,7 +293,7 @@ int ZetMatrixMedium::scoreOriginalSequence(int* sequence, int length, double* lo
                     log2Probabilities,
                     capacity};
     double total = 0.0;
-    if (!_incrementalKernelSearch || !scoreByContextWalk(s, &total)) total = scoreFromTheRoot(s);
+    if (zet::referenceWalks() || !scoreByContextWalk(s, &total)) total = scoreFromTheRoot(s);
     if (sumOfLog2 != nullptr) *sumOfLog2 = total;
     return s.n;
   } catch (const std::bad_alloc&) {

@@ -167,6 +167,88 @@ bool walkInTreeOrder(TestedMatrix t, Tally& tally, DeterminationMemo* rules, boo
   return true;
 }
 
+// After a trim: the kernel lengths of a medium or full matrix are not negative.
+bool kernelLengthsAreValid(TestedMatrix t) {
+  bool passed = true;
+  ZetMatrixMediumInfo* mediumInfo = t.medium->getMatrixMediumInfo();
+  if (mediumInfo->getLengthOfKernelOriginalSequence() < 0) {
+    dbPrintf(0, t.full ? "error matrixConsistency-Test: _getLengthOfKernelOriginalSequence = %d unexpected\n"
+                       : "error matrixConsistenceTest: getLengthOfKernelOriginalSequence = %d unexpected\n",
+             mediumInfo->getLengthOfKernelOriginalSequence());
+    passed = false;
+  }
+  if (mediumInfo->getLengthOfKernelPreProcessedSequence() < 0) {
+    dbPrintf(0, t.full ? "error matrixConsistency-Test: _getLengthOfKernelPreProcessedSequence = %d unexpected\n"
+                       : "error matrixConsistency-Test: getLengthOfKernelPreProcessedSequence = %d unexpected\n",
+             mediumInfo->getLengthOfKernelPreProcessedSequence());
+    passed = false;
+  }
+  return passed;
+}
+
+// The record's counters against what the walk counted (the sum of the write counts is corrected
+// in the record); the medium level's statistics are stored from the tally on the way.
+bool countersAgree(TestedMatrix t, ZetMatrixBaseInfo* info, const Tally& tally) {
+  bool passed = true;
+  const int overall = static_cast<int>(tally.writeCounts);
+  if (info->getNumberOfWriteCounts() != overall) {
+    dbPrintf(0, "error matrixConsistencyTest: getNumberOfWriteCounts(%d) != overallWriteCount(%d)!\n",
+             info->getNumberOfWriteCounts(), overall);
+    info->setNumberOfWriteCounts(overall);
+    passed = false;
+  }
+  if (info->getNumberOfDeleteEvents() == 0 && overall != info->getNumberOfWriteEvents())
+    dbPrintf(1,
+             "matrixConsistency-Test: overallWriteCount possibly differs from _numberOfWriteEvents "
+             "-_numberOfDeleteEvents: %d <-> %d - %d\n",
+             overall, info->getNumberOfWriteEvents(), info->getNumberOfDeleteEvents());
+  if (tally.writeElements != info->getNumberOfWriteElements()) {
+    dbPrintf(0, "error matrixConsistency-Test: numberOfWriteElementsInMatrix differs from _numberOfWriteElements %d <-> %d\n",
+             tally.writeElements, info->getNumberOfWriteElements());
+    passed = false;
+  }
+  if (tally.endElements != info->getNumberOfEndElements()) {
+    dbPrintf(0, "error matrixConsistency-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements %d <-> %d\n",
+             tally.endElements, info->getNumberOfEndElements());
+    passed = false;
+  }
+  if (t.medium != nullptr) {
+    const int starts = t.medium->getMatrixMediumInfo()->getNumberOfStartElements();
+    if (tally.startElements != starts) {
+      dbPrintf(0, "error matrixConsistency-Test: numberOfStartElementsInMatrix differs from _numberOfStart %d <-> %d\n",
+               tally.startElements, starts);
+      passed = false;
+    }
+    storeStatistics(t, tally, true);
+  }
+  if (t.full != nullptr && tally.symbols != t.full->getMatrixFullInfo()->getNumberOfSymbols()) {
+    dbPrintf(0, "error matrixConsistency-Test: numberOfSymbolsInMatrix differs from _numberOfSymbols %d <-> %d\n",
+             tally.symbols, t.full->getMatrixFullInfo()->getNumberOfSymbols());
+    passed = false;
+  }
+  return passed;
+}
+
+// The occupied slots against the element counters of all submatrices: an error at the basic
+// level, a possible one above it (where the test only says so).
+bool occupiedSlotsAgree(TestedMatrix t) {
+  const int occupied = occupiedSlots(t.m);
+  const int counted = countedElements(t.m);
+  if (occupied == counted) return true;
+  if (t.medium == nullptr) {
+    dbPrintf(0, "error matrixConsistency-Test:: numberOfOccupiedPositions differs from _numberOfElements: %d<->%d\n",
+             occupied, counted);
+    return false;
+  }
+  dbPrintf(1,
+           t.full ? "possibly error matrixConsistency-Test:: numberOfOccupiedPositions differs from "
+                    "_numberOfElements: %d<->%d\n"
+                  : "possibly error : matrixConsistency-Test:: numberOfOccupiedPositions differs from "
+                    "_numberOfElements: %d<->%d\n",
+           occupied, counted);
+  return true;
+}
+
 }  // namespace
 
 int consistencyTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndElements, int trim) {
@@ -205,74 +287,10 @@ int consistencyTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEnd
                          t.medium ? "matrixConsistency-Test: _matrixBlockSize reduced from %d to %d items\n"
                                   : "error matrixConsistency-Test: _matrixBlockSize reduced from %d to %d items\n",
                          "error matrixConsistency-Test: _currentDimension < newcurrentDimension unexpected\n");
-    if (t.medium != nullptr) {
-      ZetMatrixMediumInfo* mediumInfo = t.medium->getMatrixMediumInfo();
-      if (mediumInfo->getLengthOfKernelOriginalSequence() < 0) {
-        dbPrintf(0, t.full ? "error matrixConsistency-Test: _getLengthOfKernelOriginalSequence = %d unexpected\n"
-                           : "error matrixConsistenceTest: getLengthOfKernelOriginalSequence = %d unexpected\n",
-                 mediumInfo->getLengthOfKernelOriginalSequence());
-        passed = false;
-      }
-      if (mediumInfo->getLengthOfKernelPreProcessedSequence() < 0) {
-        dbPrintf(0, t.full ? "error matrixConsistency-Test: _getLengthOfKernelPreProcessedSequence = %d unexpected\n"
-                           : "error matrixConsistency-Test: getLengthOfKernelPreProcessedSequence = %d unexpected\n",
-                 mediumInfo->getLengthOfKernelPreProcessedSequence());
-        passed = false;
-      }
-    }
+    if (t.medium != nullptr) passed &= kernelLengthsAreValid(t);
   }
-  const int overall = static_cast<int>(tally.writeCounts);
-  if (info->getNumberOfWriteCounts() != overall) {
-    dbPrintf(0, "error matrixConsistencyTest: getNumberOfWriteCounts(%d) != overallWriteCount(%d)!\n",
-             info->getNumberOfWriteCounts(), overall);
-    info->setNumberOfWriteCounts(overall);
-    passed = false;
-  }
-  if (info->getNumberOfDeleteEvents() == 0 && overall != info->getNumberOfWriteEvents())
-    dbPrintf(1,
-             "matrixConsistency-Test: overallWriteCount possibly differs from _numberOfWriteEvents "
-             "-_numberOfDeleteEvents: %d <-> %d - %d\n",
-             overall, info->getNumberOfWriteEvents(), info->getNumberOfDeleteEvents());
-  if (tally.writeElements != info->getNumberOfWriteElements()) {
-    dbPrintf(0, "error matrixConsistency-Test: numberOfWriteElementsInMatrix differs from _numberOfWriteElements %d <-> %d\n",
-             tally.writeElements, info->getNumberOfWriteElements());
-    passed = false;
-  }
-  if (tally.endElements != info->getNumberOfEndElements()) {
-    dbPrintf(0, "error matrixConsistency-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements %d <-> %d\n",
-             tally.endElements, info->getNumberOfEndElements());
-    passed = false;
-  }
-  if (t.medium != nullptr) {
-    const int starts = t.medium->getMatrixMediumInfo()->getNumberOfStartElements();
-    if (tally.startElements != starts) {
-      dbPrintf(0, "error matrixConsistency-Test: numberOfStartElementsInMatrix differs from _numberOfStart %d <-> %d\n",
-               tally.startElements, starts);
-      passed = false;
-    }
-    storeStatistics(t, tally, true);
-  }
-  if (t.full != nullptr && tally.symbols != t.full->getMatrixFullInfo()->getNumberOfSymbols()) {
-    dbPrintf(0, "error matrixConsistency-Test: numberOfSymbolsInMatrix differs from _numberOfSymbols %d <-> %d\n",
-             tally.symbols, t.full->getMatrixFullInfo()->getNumberOfSymbols());
-    passed = false;
-  }
-  const int occupied = occupiedSlots(m);
-  const int counted = countedElements(m);
-  if (occupied != counted) {
-    if (t.medium == nullptr) {
-      dbPrintf(0, "error matrixConsistency-Test:: numberOfOccupiedPositions differs from _numberOfElements: %d<->%d\n",
-               occupied, counted);
-      passed = false;
-    } else {
-      dbPrintf(1,
-               t.full ? "possibly error matrixConsistency-Test:: numberOfOccupiedPositions differs from "
-                        "_numberOfElements: %d<->%d\n"
-                      : "possibly error : matrixConsistency-Test:: numberOfOccupiedPositions differs from "
-                        "_numberOfElements: %d<->%d\n",
-               occupied, counted);
-    }
-  }
+  passed &= countersAgree(t, info, tally);
+  passed &= occupiedSlotsAgree(t);
   if (numberOfWriteElements) *numberOfWriteElements = tally.writeElements;
   if (numberOfEndElements) *numberOfEndElements = tally.endElements;
   return passed ? 1 : 0;

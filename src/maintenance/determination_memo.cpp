@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "storage/internal/tree_walk.h"
+
 namespace zet::maintenance {
 namespace {
 
@@ -77,22 +79,19 @@ int DeterminationMemo::answer(int position, int length, bool reached) {
 }
 
 int32_t DeterminationMemo::step(int32_t cur, int x) const {
-  const ZetMatrixBaseElement* e = data_[cur];
-  if (e->_offsetToElementInNextDimension == 0) return kAbsent;
-  const long long first = static_cast<long long>(cur) + e->_offsetToElementInNextDimension;
-  if (first < 0 || first >= blockSize_ || data_[first] == nullptr) return kUnsure;  // the walk prints
-  const ZetMatrixBaseElement* f = data_[first];
-  const long long target = first - f->_indexInDimension + x;
-  if (target < 0 || target >= blockSize_) return kAbsent;
-  const ZetMatrixBaseElement* t = data_[target];
-  if (t == nullptr) return kAbsent;
-  const long long targetParent = t->_offsetToElementInPrevDimension ? target + t->_offsetToElementInPrevDimension : -1;
-  const long long firstParent = f->_offsetToElementInPrevDimension ? first + f->_offsetToElementInPrevDimension : -1;
-  if (targetParent != firstParent) return kAbsent;
-  // The walk goes on at target; the memo follows it only where target is cur's child with index x,
-  // so that target's own parent chain spells the phrase walked.
-  if (firstParent != cur || t->_indexInDimension != x) return kUnsure;
-  return static_cast<int32_t>(target);
+  using zet::tree::Step;
+  const zet::tree::ChildStep s = zet::tree::childStep(data_, blockSize_, cur, x);
+  switch (s.kind) {
+    case Step::kFound: break;
+    case Step::kFirstBelow:
+    case Step::kFirstAbove:
+    case Step::kFirstMissing: return kUnsure;  // the walk prints
+    default: return kAbsent;
+  }
+  // The walk goes on at the child; the memo follows it only where it is cur's child with index x,
+  // so that its own parent chain spells the phrase walked.
+  if (zet::tree::parentOf(data_[s.first], s.first) != cur || data_[s.position]->_indexInDimension != x) return kUnsure;
+  return static_cast<int32_t>(s.position);
 }
 
 int32_t DeterminationMemo::suffixOf(int slot, int depth) {

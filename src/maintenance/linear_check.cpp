@@ -171,6 +171,60 @@ bool downlinkHolds(ZetMatrix& full, int down) {
   return true;
 }
 
+// The record's counters against what the test counted: the sum of the write counts is taken
+// from the count, and the medium levels repair the end elements; the medium level's statistics
+// are stored from the tally on the way.
+bool countersAgree(TestedMatrix t, ZetMatrixBaseInfo* info, const Tally& tally, const LinearTexts& texts, bool trim) {
+  bool passed = true;
+  info->setNumberOfWriteCounts(static_cast<int>(tally.writeCounts));
+  if (info->getNumberOfDeleteEvents() == 0 && tally.writeCounts != info->getNumberOfWriteEvents())
+    dbPrintf(1, texts.overallNote, static_cast<int>(tally.writeCounts), info->getNumberOfWriteEvents(),
+             info->getNumberOfDeleteEvents());
+  if (tally.writeElements != info->getNumberOfWriteElements()) {
+    dbPrintf(0, texts.writeElements, tally.writeElements, info->getNumberOfWriteElements());
+    passed = false;
+  }
+  if (tally.endElements != info->getNumberOfEndElements()) {
+    if (t.medium == nullptr) {
+      dbPrintf(0, "error matrixLinear-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements %d <-> %d\n",
+               tally.endElements, info->getNumberOfEndElements());
+      passed = false;
+    } else {
+      // The medium levels repair this counter.
+      dbPrintf(1,
+               t.full ? "Warning: matrixLinear-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements %d "
+                        "<-> %d\n"
+                      : "warning:  matrixLinear-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements "
+                        "%d <-> %d\n",
+               tally.endElements, info->getNumberOfEndElements());
+      info->setNumberOfEndElements(tally.endElements);
+    }
+  }
+  if (t.medium != nullptr) {
+    ZetMatrixMediumInfo* mediumInfo = t.medium->getMatrixMediumInfo();
+    if (tally.startElements != mediumInfo->getNumberOfStartElements()) {
+      dbPrintf(0, texts.startElements, tally.startElements, mediumInfo->getNumberOfStartElements());
+      passed = false;
+    }
+    if (trim && mediumInfo->getLengthOfKernelOriginalSequence() < 0) {
+      dbPrintf(0, "error matrixLinear-Test: getLengthOfKernelOriginalSequence = %d unexpected\n",
+               mediumInfo->getLengthOfKernelOriginalSequence());
+      passed = false;
+    }
+    if (trim && mediumInfo->getLengthOfKernelPreProcessedSequence() < 0) {
+      dbPrintf(0, texts.kernelPreProcessed, mediumInfo->getLengthOfKernelPreProcessedSequence());
+      passed = false;
+    }
+    storeStatistics(t, tally, trim);
+  }
+  if (t.full != nullptr && tally.symbols != t.full->getMatrixFullInfo()->getNumberOfSymbols()) {
+    dbPrintf(0, "error: matrixLinear-Test: numberOfSymbols differs from _numberOfSymbols %d <-> %d\n", tally.symbols,
+             t.full->getMatrixFullInfo()->getNumberOfSymbols());
+    passed = false;
+  }
+  return passed;
+}
+
 }  // namespace
 
 int linearTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndElements, int trim) {
@@ -255,52 +309,7 @@ int linearTest(TestedMatrix t, int* numberOfWriteElements, int* numberOfEndEleme
     passed &= trimMatrix(t, tally, "matrixLinear-Test: trimmedStack >= _maximalstack unexpected\n",
                          "matrixLinear-Test: _matrixBlockSize reduced from %d to %d items\n",
                          "error in performMatrixLinearTest: dimension would grow\n");
-  info->setNumberOfWriteCounts(static_cast<int>(tally.writeCounts));
-  if (info->getNumberOfDeleteEvents() == 0 && tally.writeCounts != info->getNumberOfWriteEvents())
-    dbPrintf(1, texts.overallNote, static_cast<int>(tally.writeCounts), info->getNumberOfWriteEvents(),
-             info->getNumberOfDeleteEvents());
-  if (tally.writeElements != info->getNumberOfWriteElements()) {
-    dbPrintf(0, texts.writeElements, tally.writeElements, info->getNumberOfWriteElements());
-    passed = false;
-  }
-  if (tally.endElements != info->getNumberOfEndElements()) {
-    if (t.medium == nullptr) {
-      dbPrintf(0, "error matrixLinear-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements %d <-> %d\n",
-               tally.endElements, info->getNumberOfEndElements());
-      passed = false;
-    } else {
-      // The medium levels repair this counter.
-      dbPrintf(1,
-               t.full ? "Warning: matrixLinear-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements %d "
-                        "<-> %d\n"
-                      : "warning:  matrixLinear-Test: numberOfEndElementsInMatrix differs from _numberOfEndElements "
-                        "%d <-> %d\n",
-               tally.endElements, info->getNumberOfEndElements());
-      info->setNumberOfEndElements(tally.endElements);
-    }
-  }
-  if (t.medium != nullptr) {
-    ZetMatrixMediumInfo* mediumInfo = t.medium->getMatrixMediumInfo();
-    if (tally.startElements != mediumInfo->getNumberOfStartElements()) {
-      dbPrintf(0, texts.startElements, tally.startElements, mediumInfo->getNumberOfStartElements());
-      passed = false;
-    }
-    if (trim && mediumInfo->getLengthOfKernelOriginalSequence() < 0) {
-      dbPrintf(0, "error matrixLinear-Test: getLengthOfKernelOriginalSequence = %d unexpected\n",
-               mediumInfo->getLengthOfKernelOriginalSequence());
-      passed = false;
-    }
-    if (trim && mediumInfo->getLengthOfKernelPreProcessedSequence() < 0) {
-      dbPrintf(0, texts.kernelPreProcessed, mediumInfo->getLengthOfKernelPreProcessedSequence());
-      passed = false;
-    }
-    storeStatistics(t, tally, trim != 0);
-  }
-  if (t.full != nullptr && tally.symbols != t.full->getMatrixFullInfo()->getNumberOfSymbols()) {
-    dbPrintf(0, "error: matrixLinear-Test: numberOfSymbols differs from _numberOfSymbols %d <-> %d\n", tally.symbols,
-             t.full->getMatrixFullInfo()->getNumberOfSymbols());
-    passed = false;
-  }
+  passed &= countersAgree(t, info, tally, texts, trim != 0);
   if (numberOfWriteElements) *numberOfWriteElements = tally.writeElements;
   if (numberOfEndElements) *numberOfEndElements = tally.endElements;
   return passed ? 1 : 0;

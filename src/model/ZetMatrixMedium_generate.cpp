@@ -9,6 +9,7 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
 #include "model/internal/item_printing.h"
+#include "model/internal/reference_walks.h"
 
 namespace {
 // Consecutive rest items after which generation gives up (a rest loop in the learned material).
@@ -174,7 +175,7 @@ bool ZetMatrixMedium::appendOriginalToKernel(const int* item) {
   // The kernel the memo was built from, followed by the item: its preprocessed form extended by
   // the item's values stands for the preprocessing of the whole kernel.
   const int items = info->getLengthOfKernelOriginalSequence();
-  if (_incrementalKernelSearch && _kernelPreprocessMemo && item != nullptr && items > 0) {
+  if (!zet::referenceWalks() && _kernelPreprocessMemo && item != nullptr && items > 0) {
     zet::KernelPreprocessMemo& memo = *_kernelPreprocessMemo;
     if (memo.holds(zet::preprocessSettingsOf(info), info->getKernelOriginalSequence(), items) && memo.append(item)) {
       bool kept = false;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/internal/reference_walks.h"
 #include "model/kernel_preprocess_memo.h"
 #include "model/medium_internal.h"
 #include "zetmatrix/frame/debug.h"
@@ -31,8 +32,8 @@ int ZetMatrixMedium::initializeKernelSequenceWithPreProcessedSequence(int* seque
 
   // The longest suffix that is stored and has successors.
   int bestLength = 0;
-  const int best = _incrementalKernelSearch ? findKernelSuffixIncrementally(sequence, length, skill, &bestLength)
-                                            : findKernelSuffix(sequence, length, skill, &bestLength);
+  const int best = zet::referenceWalks() ? findKernelSuffix(sequence, length, skill, &bestLength)
+                                         : findKernelSuffixIncrementally(sequence, length, skill, &bestLength);
   if (best < 0) {
     dbPrintf(1,
              "\n###initializeKernelSequenceWithPreProcessedSequence: warning: no part of input sequence found in "
@@ -99,7 +100,7 @@ int ZetMatrixMedium::initializeKernelSequenceWithOriginalSequence(int* sequence,
                                                     processedLength, setInitialValues, 0, &kept);
   std::free(processed);
   // The next generation step may extend the preprocessed form of the kernel set here.
-  if (kept && _incrementalKernelSearch) {
+  if (kept && !zet::referenceWalks()) {
     if (!_kernelPreprocessMemo) _kernelPreprocessMemo = std::make_unique<zet::KernelPreprocessMemo>();
     const int items = info->getLengthOfKernelOriginalSequence();
     _kernelPreprocessMemo->assign(zet::preprocessSettingsOf(info), original.data() + (length - items * c), items * c);

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "model/internal/reference_walks.h"
 #include "model/kernel_search_memo.h"
 #include "model/medium_internal.h"
 #include "storage/internal/exist_walk.h"
+#include "storage/internal/tree_walk.h"
 #include "zetmatrix/frame/debug.h"
 
 namespace {
@@ -33,25 +35,14 @@ SuffixWalk classify(int state, int reached) {
 }
 }  // namespace
 
-// hasMatrixHandleSuccessors(handle) >= 1, inline for one coordinate (the search's hot loop): a
-// valid element whose child field has a written member, found along the next-sibling offsets as
-// the matrix's successor walk finds it. Other dimensions ask the matrix.
+// hasMatrixHandleSuccessors(handle) >= 1, inline (the search's hot loop): a valid element with a
+// written element one item (c levels) below it, found by the matrix's own successor walk.
 static bool hasSuccessors(ZetMatrixMedium* m, int handle, int c, int stack) {
-  if (c != 1) return m->hasMatrixHandleSuccessors(handle) >= 1;
+  if (c <= 0) return false;
   ZetMatrixBaseElement* const* data = m->getMatrixData();
   const long long blockSize = m->getMatrixBlockSize();
-  if (data == nullptr || handle < 0 || handle >= blockSize || handle > stack || data[handle] == nullptr) return false;
-  auto valid = [&](long long p) { return p >= 0 && p < blockSize && data[p] != nullptr; };
-  const int down = data[handle]->_offsetToElementInNextDimension;
-  if (down == 0) return false;
-  long long s = static_cast<long long>(handle) + down;
-  for (long long guard = 0; valid(s) && guard++ < blockSize;) {
-    if (data[s]->_writeCount > 0) return true;
-    const int next = data[s]->_offsetToNextElementInDimension;
-    if (next <= 0) break;
-    s += next;
-  }
-  return false;
+  if (data == nullptr || handle > stack || !zet::tree::occupied(data, blockSize, handle)) return false;
+  return !zet::tree::forEachAtDepth(data, blockSize, handle, c, [&](long long s) { return data[s]->_writeCount <= 0; });
 }
 
 // The loop shared by both searches: suffixes of one, two, ... items while the values taken stay
@@ -164,16 +155,6 @@ int ZetMatrixMedium::findKernelSuffixIncrementally(const int* sequence, int leng
   return best;
 }
 
-void ZetMatrixMedium::setIncrementalKernelSearch(int incremental) {
-  _incrementalKernelSearch = incremental != 0;
-  if (_kernelSearchMemo) {
-    _kernelSearchMemo->walks.clear();
-    _kernelSearchMemo->tail.clear();
-  }
-}
-
-int ZetMatrixMedium::getIncrementalKernelSearch() const { return _incrementalKernelSearch ? 1 : 0; }
-
 int ZetMatrixMedium::walkContextsOfPreProcessedSequence(int* sequence, int length, int* contextHandles,
                                                         double* probabilities, int capacity) {
   ZetMatrixMediumInfo* info = getMatrixMediumInfo();
@@ -185,8 +166,8 @@ int ZetMatrixMedium::walkContextsOfPreProcessedSequence(int* sequence, int lengt
   const int root = _currentMatrixID;
   for (int i = 0; i < items && i < capacity; ++i) {
     int taken = 0;
-    int context = i == 0 ? -1 : (_incrementalKernelSearch ? findKernelSuffixIncrementally(sequence, i * c, skill, &taken)
-                                                          : findKernelSuffix(sequence, i * c, skill, &taken));
+    int context = i == 0 ? -1 : (zet::referenceWalks() ? findKernelSuffix(sequence, i * c, skill, &taken)
+                                                       : findKernelSuffixIncrementally(sequence, i * c, skill, &taken));
     if (context < 0) context = root;  // generation starts again from the root
     if (contextHandles) contextHandles[i] = context;
     if (probabilities == nullptr) continue;

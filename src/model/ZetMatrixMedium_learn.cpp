@@ -18,8 +18,8 @@
 // is decided, the loads of the next few starts are issued ahead of time (FetchAhead); that only
 // warms the cache, and every decision is still taken in start order on the block as it is.
 //
-// setPlainLearning(true) switches both off: every phrase is walked from the root, the reference
-// the tests compare the learned matrices with.
+// The reference walks (model/internal/reference_walks.h) switch both off: every phrase is walked
+// from the root, the reference the tests compare the learned matrices with.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +30,9 @@
 #include <vector>
 
 #include "model/medium_internal.h"
+#include "model/internal/reference_walks.h"
 #include "storage/internal/exist_walk.h"
+#include "storage/internal/tree_walk.h"
 #include "storage/internal/write_walk.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
@@ -240,7 +242,7 @@ struct LearningRun {
   bool useEnd = false;
   bool useStart = false;
   bool verbose = false;
-  bool plain = false;  // every phrase from the root (the reference walk, see setPlainLearning)
+  bool plain = false;  // every phrase from the root (the reference walk, see model/internal/reference_walks.h)
   int maxDim = 0;
   int existing = 0;  // phrases that were already there
   PhraseTables tables;
@@ -273,15 +275,13 @@ int prefixElementOf(ZetMatrixBaseElement* const* data, int blockSize, zet::Learn
   const int known = run.moved.find(record);
   if (known >= 0 && known < blockSize && data[known] == record) return known;
   const int parent = run.parentPosition[s];
-  if (parent < 0 || parent >= blockSize || data[parent] == nullptr) return -1;
-  const int childOffset = data[parent]->_offsetToElementInNextDimension;
-  if (childOffset == 0) return -1;
-  const long long first = static_cast<long long>(parent) + childOffset;
-  if (first < 0 || first >= blockSize || data[first] == nullptr) return -1;
-  const long long candidate = first - data[first]->_indexInDimension + lastValue;
-  if (candidate < 0 || candidate >= blockSize || data[candidate] != record) return -1;
-  run.moved.note(record, static_cast<int>(candidate));
-  return static_cast<int>(candidate);
+  if (!zet::tree::occupied(data, blockSize, parent)) return -1;
+  // The record identifies the element; its slot's parent link need not be asked.
+  using zet::tree::Step;
+  const zet::tree::ChildStep step = zet::tree::childStep(data, blockSize, parent, lastValue);
+  if ((step.kind != Step::kFound && step.kind != Step::kForeign) || data[step.position] != record) return -1;
+  run.moved.note(record, static_cast<int>(step.position));
+  return static_cast<int>(step.position);
 }
 
 // Starts loading the cache line at address. A function whose only effect is a plain prefetch may
@@ -623,7 +623,7 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
   run.useEnd = info->getUseEndOfSequence() == 1;
   run.useStart = info->getUseStartOfSequence() == 1;
   run.verbose = zetGetGlobalDebugLevel() >= 8;
-  run.plain = _plainLearning;
+  run.plain = zet::referenceWalks();
   run.maxDim = info->getMaxDimOfMatrix();
   const int maxPhrase = info->getMaxPhraseLengthForUpdateWithSequence();
   run.phraseItems = run.n < maxPhrase ? run.n : maxPhrase;

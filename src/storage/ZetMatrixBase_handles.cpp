@@ -1,6 +1,7 @@
 // Handles (block positions) of index vectors, upward walks and the enumeration of successors.
 #include <cstdlib>
 
+#include "storage/internal/tree_walk.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/random.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
@@ -155,57 +156,12 @@ int* ZetMatrixBase::getObjexFromMatrixHandle(int handle) {
 }
 
 namespace {
-// Depth-first walk over the elements exactly `depth` levels below a handle; calls visit(position)
-// for every such element with a write count above 0 until visit returns false. The walk follows
-// first-child and next-sibling offsets only and never leaves the block.
+// Calls visit(position) for every written element (write count above 0) exactly `depth` levels
+// below a handle, in the order of their index vectors, until visit returns false.
 template <class Visit>
-void forEachSuccessor(ZetMatrixBaseElement** data, long long blockSize, int handle, int depth, Visit visit) {
-  auto valid = [&](long long p) { return p >= 0 && p < blockSize && data[p] != nullptr; };
-  auto childOf = [&](long long p) -> long long {
-    const int off = data[p]->_offsetToElementInNextDimension;
-    return off == 0 ? -1 : p + off;
-  };
-  auto nextOf = [&](long long p) -> long long {
-    const int off = data[p]->_offsetToNextElementInDimension;
-    return off <= 0 ? -1 : p + off;
-  };
-  auto parentOfPos = [&](long long p) -> long long { return p + data[p]->_offsetToElementInPrevDimension; };
-
-  long long p = handle;
-  int k = 0;
-  // Descend along first children; at depth `depth` visit the whole field, then climb back.
-  while (true) {
-    if (k < depth) {
-      const long long child = childOf(p);
-      if (child >= 0 && valid(child)) {
-        p = child;
-        ++k;
-        continue;
-      }
-      if (k == 0) return;
-    } else {
-      long long s = p;
-      long long guard = 0;
-      while (s >= 0 && valid(s) && guard++ < blockSize) {
-        if (data[s]->_writeCount > 0 && !visit(static_cast<int>(s))) return;
-        s = nextOf(s);
-      }
-      p = parentOfPos(p);
-      --k;
-      if (k == 0 || !valid(p)) return;
-    }
-    // Continue from p (0 < k < depth) whose subtree is done: next sibling, else climb.
-    while (true) {
-      const long long s = nextOf(p);
-      if (s >= 0 && valid(s)) {
-        p = s;
-        break;
-      }
-      p = parentOfPos(p);
-      --k;
-      if (k <= 0 || !valid(p)) return;
-    }
-  }
+void forEachWrittenAtDepth(ZetMatrixBaseElement** data, long long blockSize, int handle, int depth, Visit visit) {
+  zet::tree::forEachAtDepth(data, blockSize, handle, depth,
+                            [&](long long s) { return data[s]->_writeCount <= 0 || visit(static_cast<int>(s)); });
 }
 }  // namespace
 
@@ -214,7 +170,7 @@ int ZetMatrixBase::hasMatrixHandleSuccessors(int handle) {
   if (info == nullptr || !isValidPosition(handle) || info->getCoordinateDimension() <= 0) return 0;
   if (_matrixData[handle] == nullptr) return 0;
   int found = 0;
-  forEachSuccessor(_matrixData, getMatrixBlockSize(), handle, info->getCoordinateDimension(), [&](int) {
+  forEachWrittenAtDepth(_matrixData, getMatrixBlockSize(), handle, info->getCoordinateDimension(), [&](int) {
     found = 1;
     return false;
   });
@@ -226,7 +182,7 @@ int ZetMatrixBase::getNumberOfSuccessorsFromMatrixHandle(int handle) {
   if (info == nullptr || !isValidPosition(handle) || info->getCoordinateDimension() <= 0) return 0;
   if (_matrixData[handle] == nullptr) return 0;
   int count = 0;
-  forEachSuccessor(_matrixData, getMatrixBlockSize(), handle, info->getCoordinateDimension(), [&](int) {
+  forEachWrittenAtDepth(_matrixData, getMatrixBlockSize(), handle, info->getCoordinateDimension(), [&](int) {
     ++count;
     return true;
   });
@@ -242,7 +198,7 @@ int* ZetMatrixBase::getSuccessorHandlesFromMatrixHandle(int handle, int* count) 
   int* handles = static_cast<int*>(std::malloc(sizeof(int) * capacity));
   if (handles == nullptr) return nullptr;
   bool outOfMemory = false;
-  forEachSuccessor(_matrixData, getMatrixBlockSize(), handle, info->getCoordinateDimension(), [&](int s) {
+  forEachWrittenAtDepth(_matrixData, getMatrixBlockSize(), handle, info->getCoordinateDimension(), [&](int s) {
     if (n == capacity) {
       const int grown = zetGrow(capacity);
       int* bigger = static_cast<int*>(std::realloc(handles, sizeof(int) * grown));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "storage/internal/tree_walk.h"
 #include "storage/internal/wide_index.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/progress.h"
@@ -75,17 +76,9 @@ int ZetMatrix::getSymbolEntryPosition(int matrixID, int symbolID) const {
   const int blockSize = getMatrixBlockSize();
   if (_matrixData == nullptr || matrixID < 0 || matrixID >= getMaxNumberOfMatrices() || matrixID >= blockSize)
     return -1;
-  const ZetMatrixBaseElement* root = _matrixData[matrixID];
-  if (root == nullptr || root->_offsetToElementInNextDimension == 0) return -1;
-  const long long first = static_cast<long long>(matrixID) + root->_offsetToElementInNextDimension;
-  if (first < 0 || first >= blockSize || _matrixData[first] == nullptr) return -1;
-  // The root's field is direct-indexed: the member with index s lies at fieldBegin + s.
-  const long long position = first - _matrixData[first]->_indexInDimension + symbolID;
-  if (position < 0 || position >= blockSize) return -1;
-  const ZetMatrixBaseElement* entry = _matrixData[position];
-  if (entry == nullptr || entry->_indexInDimension != symbolID ||
-      position + entry->_offsetToElementInPrevDimension != matrixID)
-    return -1;
+  // The root's child with index symbolID, which must also carry that index.
+  const long long position = zet::tree::childAt(_matrixData, blockSize, matrixID, symbolID);
+  if (position < 0 || _matrixData[position]->_indexInDimension != symbolID) return -1;
   return static_cast<int>(position);
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "storage/internal/tree_walk.h"
 #include "zetmatrix/symbols/ZetMatrix.h"
 
 namespace zet {
@@ -30,22 +31,12 @@ inline constexpr int kTextMatrixType = 3;
 // non-breaking space of the 8-bit code page).
 inline bool isWordSeparator(int value) { return value <= 32 || value == 160; }
 
-// The position of the child with index `index` of the element at `parent`, or -1. One field step
-// of the direct-indexed tree, with every position range-checked and the parent link verified, so a
-// damaged block yields -1 rather than a wrong element.
+// The position of the child with index `index` of the element at `parent`, or -1 (a damaged block
+// gives -1 rather than a wrong element).
 inline int childPosition(const ZetMatrix* matrix, int parent, int index) {
   ZetMatrixBaseElement* const* data = matrix->getMatrixData();
-  const long long blockSize = matrix->getMatrixBlockSize();
-  if (data == nullptr || parent < 0 || parent >= blockSize || data[parent] == nullptr) return -1;
-  const int offset = data[parent]->_offsetToElementInNextDimension;
-  if (offset == 0) return -1;
-  const long long first = static_cast<long long>(parent) + offset;
-  if (first < 0 || first >= blockSize || data[first] == nullptr) return -1;
-  const long long target = first - data[first]->_indexInDimension + index;
-  if (target < 0 || target >= blockSize || data[target] == nullptr) return -1;
-  const ZetMatrixBaseElement* t = data[target];
-  if (t->_offsetToElementInPrevDimension == 0 || target + t->_offsetToElementInPrevDimension != parent) return -1;
-  return static_cast<int>(target);
+  if (data == nullptr) return -1;
+  return static_cast<int>(zet::tree::childAt(data, matrix->getMatrixBlockSize(), parent, index));
 }
 
 // The element of `count` values below the element at `start` (-1 when a step is missing).

@@ -1,6 +1,7 @@
 // Merging the counters of matrices learned apart: two halves of a corpus merged are the whole (at
 // the medium and the full level), counters add up, a submatrix of one side only is carried over,
-// and every refusal names its reason and leaves both matrices as they were.
+// and every refusal names its reason and leaves both matrices as they were (a damaged block whose
+// child links loop included).
 #include <cstring>
 #include <fstream>
 
@@ -230,6 +231,16 @@ TEST(MergeMatrix, EveryRefusalNamesItsReasonAndChangesNothing) {
   static_cast<ZetMatrixInfo*>(withSymbols->getMatrixInfoArray()[1])->setCurrentMatrixIDLevelDown(0);
   FullPtr plainFull(createAndInitMatrix());
   plainFull->setMaxNumberOfMatrices(2);
+  // A damaged block: the child link of the leaf "aba" leads back to "a", so that following the
+  // links descends forever. The merge must end and refuse.
+  MediumPtr looped = textMatrix(3, 4);
+  int aba[] = {'a', 'b', 'a'};
+  const int leaf = looped->getMatrixHandleFromElementVector(aba, 3);
+  const int a = looped->getMatrixHandleFromElementVector(aba, 1);
+  ASSERT_GE(leaf, 0);
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(looped->getMatrixData()[leaf]->_offsetToElementInNextDimension, 0);
+  looped->getMatrixData()[leaf]->_offsetToElementInNextDimension = a - leaf;
 
   struct Case {
     const char* what;
@@ -246,6 +257,8 @@ TEST(MergeMatrix, EveryRefusalNamesItsReasonAndChangesNothing) {
       {"another phrase length", base.get(), longer.get(), -3, "different maximal phrase length"},
       {"no free submatrix for the music", crowded.get(), music.get(), -4, "no free submatrix"},
       {"a matrix holding symbols", plainFull.get(), withSymbols.get(), -5, "holding symbols"},
+      {"a matrix whose child links loop", base.get(), looped.get(), -7, "child links form a loop"},
+      {"into a matrix whose child links loop", looped.get(), base.get(), -7, "child links form a loop"},
   };
   for (const Case& k : cases) {
     const Snapshot into = snapshotOf(k.into);
@@ -260,6 +273,7 @@ TEST(MergeMatrix, EveryRefusalNamesItsReasonAndChangesNothing) {
       EXPECT_EQ(snapshotOf(k.other), other) << k.what;
     }
   }
+  looped->getMatrixData()[leaf]->_offsetToElementInNextDimension = 0;
   // A short reason buffer gets the start of the reason, terminated; the flat function refuses
   // without a matrix.
   char shortReason[8];

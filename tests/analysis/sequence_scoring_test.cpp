@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "corpus/corpus_test_util.h"
+#include "model/internal/reference_walks.h"
 #include "zetmatrix/flat/flat_functions.h"
 
 using namespace corpus_test;
@@ -249,12 +250,11 @@ void expectBothWalksAgree(ZetMatrixMedium* m, std::vector<int> sequence, const s
   walk.values.assign(sequence.size(), 7.0);
   reference.values.assign(sequence.size(), 7.0);
   for (Run* run : {&walk, &reference}) {
-    m->setIncrementalKernelSearch(run == &walk ? 1 : 0);
+    zet::ReferenceWalks walks(run == &reference);
     CapturedOutput out(0);
     run->result = m->scoreOriginalSequence(sequence.data(), length, run->values.data(), length, &run->sum);
     run->messages = out.text();
   }
-  m->setIncrementalKernelSearch(1);
   EXPECT_EQ(walk.result, reference.result) << where;
   EXPECT_GT(walk.result, 0) << where;
   EXPECT_EQ(walk.messages, reference.messages) << where;
@@ -327,11 +327,10 @@ TEST(ScoreOriginalSequence, ContextWalkGivesTheLookupsFromTheRootOnTunes) {
         double sum[2] = {1, 2};
         int items[2] = {-1, -2};
         for (int incremental : {1, 0}) {
-          m->setIncrementalKernelSearch(incremental);
+          zet::ReferenceWalks walks(incremental == 0);
           ASSERT_EQ(m->scoreMIDIFile(c(fixture(std::string("midi-music/") + tune)), &sum[incremental], &items[incremental]),
                     1);
         }
-        m->setIncrementalKernelSearch(1);
         EXPECT_EQ(items[0], items[1]) << tune << " under " << id;
         EXPECT_EQ(std::bit_cast<uint64_t>(sum[0]), std::bit_cast<uint64_t>(sum[1])) << tune << " under " << id;
         ++compared;
@@ -362,11 +361,10 @@ TEST(ScoreOriginalSequence, ADamagedBlockGivesTheMessagesOfTheLookupsFromTheRoot
   std::string messages;
   {
     CapturedOutput out(0);
-    m->setIncrementalKernelSearch(0);
+    zet::ReferenceWalks reference;
     double sum = 0;
     m->scoreOriginalSequence(text.data(), static_cast<int>(text.size()), nullptr, 0, &sum);
     messages = out.text();
-    m->setIncrementalKernelSearch(1);
   }
   EXPECT_NE(messages.find("unexpected writeCount"), std::string::npos) << messages;
   expectBothWalksAgree(m.get(), text, "damaged");

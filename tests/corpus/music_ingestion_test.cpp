@@ -1,7 +1,7 @@
 // Learning MIDI and kern files and folders: folder order, repetition, the choice of submatrices,
 // percussion, the upgrade and downgrade of the item layout, and the full level.
 #include "corpus/corpus_test_util.h"
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 
 using namespace corpus_test;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/captured_output.h"
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 #include "zetmatrix/model/ZetMatrixMedium.h"
 #include "zetmatrix/symbols/ZetMatrix.h"
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/internal/reference_walks.h"
 #include "model_test_util.h"
 
 namespace {
@@ -169,12 +170,15 @@ TEST(IncrementalKernel, GeneratesExactlyWhatTheSearchFromTheRootGenerates) {
           const int stopItems = seed == 1 ? 0 : 1;
           // One matrix for both runs: block positions (the handles) differ between two learned copies.
           MediumPtr m = learned(model, maxPhrase);
-          ASSERT_EQ(1, m->getIncrementalKernelSearch());
+          ASSERT_FALSE(zet::referenceWalks());
           std::string referenceOut, incrementalOut;
-          m->setIncrementalKernelSearch(0);
-          const std::vector<Step> expected = generate(m.get(), model.coordinates, method, seed, stopItems, &referenceOut);
-          const long long referenceState = m->getActualSuccessorRandomValue();
-          m->setIncrementalKernelSearch(1);
+          std::vector<Step> expected;
+          long long referenceState = 0;
+          {
+            zet::ReferenceWalks reference;
+            expected = generate(m.get(), model.coordinates, method, seed, stopItems, &referenceOut);
+            referenceState = m->getActualSuccessorRandomValue();
+          }
           const std::vector<Step> actual = generate(m.get(), model.coordinates, method, seed, stopItems, &incrementalOut);
           const std::string where = std::string(model.name) + " L=" + std::to_string(maxPhrase) +
                                     " method=" + std::to_string(method) + " seed=" + std::to_string(seed);
@@ -203,7 +207,6 @@ TEST(IncrementalKernel, GeneratesExactlyWhatTheSearchFromTheRootGenerates) {
 TEST(IncrementalKernel, LearningBetweenStepsIsSeen) {
   const Model& model = kModels[2];
   MediumPtr reference = learned(model, 16), incremental = learned(model, 16);
-  reference->setIncrementalKernelSearch(0);
   std::vector<int> more = integerSeries();
   for (int k = 0; k < 3000; k += 300) more[static_cast<size_t>(k)] += 1000;
   for (ZetMatrixMedium* m : {reference.get(), incremental.get()}) m->setSuccessorRandomValue(42);
@@ -211,7 +214,11 @@ TEST(IncrementalKernel, LearningBetweenStepsIsSeen) {
     for (int i = 0; i < 200; ++i) {
       double p[2], stop[2];
       int h[2];
-      int* a = reference->readObjexAndHandleFromMatrix(&p[0], &stop[0], &h[0]);
+      int* a = nullptr;
+      {
+        zet::ReferenceWalks walks;
+        a = reference->readObjexAndHandleFromMatrix(&p[0], &stop[0], &h[0]);
+      }
       const int va = a ? a[0] : -1;
       int* b = incremental->readObjexAndHandleFromMatrix(&p[1], &stop[1], &h[1]);
       const int vb = b ? b[0] : -1;
@@ -247,7 +254,8 @@ TEST(IncrementalKernel, ContextWalkAgreesWithGeneration) {
                                                        probabilities.data(), n));
     std::vector<int> fullHandles(static_cast<size_t>(n));
     std::vector<double> fullProbabilities(static_cast<size_t>(n));
-    m->setIncrementalKernelSearch(0);
+    // The rest of the case (the kernels initialised below too) takes the reference walks.
+    zet::ReferenceWalks reference;
     m->walkContextsOfPreProcessedSequence(seq.data(), static_cast<int>(seq.size()), fullHandles.data(),
                                           fullProbabilities.data(), n);
     EXPECT_EQ(fullHandles, handles) << model.name;

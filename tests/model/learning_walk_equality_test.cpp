@@ -1,5 +1,5 @@
 // The learning walk (phrases reached from their prefix's element, later starts fetched ahead)
-// against the plain walk (every phrase from the root, setPlainLearning): on texts, a tune set and
+// against the plain walk (every phrase from the root, the reference walks): on texts, a tune set and
 // integer series, at several phrase lengths, with and without the determined-phrase skip, both
 // must store the same phrases with the same counters, skip and post-write the same phrases, and
 // print the same messages.
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model/internal/reference_walks.h"
 #include "model_test_util.h"
 
 namespace {
@@ -130,13 +131,16 @@ class LearningWalk : public testing::TestWithParam<Case> {
       m->setIncludeOverdeterminedRules(k.skipDetermined ? 0 : 1);
       m->setMemorySearchMethod(k.searchMethod);
     }
-    plain->setPlainLearning(true);
     int skipped = 0, postWritten = 0;
     for (const std::vector<int>& seq : sequences) {
       // The phrase list of long phrases would be hundreds of megabytes: up to L = 16 only.
       const int messageLevel = k.maxPhrase <= 16 ? 8 : 1;
       const LearnReport a = learn(fast.get(), seq, type, c, preprocessing, messageLevel);
-      const LearnReport b = learn(plain.get(), seq, type, c, preprocessing, messageLevel);
+      LearnReport b;
+      {
+        zet::ReferenceWalks reference;
+        b = learn(plain.get(), seq, type, c, preprocessing, messageLevel);
+      }
       ASSERT_EQ(1, b.result);
       ASSERT_EQ(a.result, b.result);
       EXPECT_EQ(a.phrases, b.phrases);

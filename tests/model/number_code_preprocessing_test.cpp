@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/model_test_util.h"
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 #include "zetmatrix/numbers/gocron.h"
 #include "zetmatrix/numbers/primes.h"
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "symbols/hierarchy_test_util.h"
-#include "zetmatrix/frame/flat_functions.h"
+#include "zetmatrix/flat/flat_functions.h"
 
 namespace {
 

@@ -141,15 +141,6 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   int* getTrueRootSuccessorHandlesFromKernelHandle(int* n);
   int getNumberOfSuccessorsFromKernelHandle();
   int updateAndGetMatrixKernelHandle();
-  // The kernel search is incremental (1, the default): each search keeps the walks of the
-  // suffixes it tried, and a search over that sequence followed by one more item walks one item
-  // below them instead of walking every suffix from the root. With 0 every suffix is walked from
-  // the root; both give the same kernel, which tests rely on. The same switch selects between
-  // the context walk and the lookups from the root in scoreOriginalSequence, and whether a
-  // generation step extends the preprocessed form of the original kernel by the new item (where
-  // that provably gives the preprocessing of the whole kernel) or preprocesses the whole kernel.
-  void setIncrementalKernelSearch(int incremental);
-  int getIncrementalKernelSearch() const;
   // The context walk of a preprocessed sequence (n = length / C items), for scoring: for each
   // item i the element of the longest usable context before it (the kernel element that
   // initializeKernelSequenceWithPreProcessedSequence finds for items 0 ... i - 1, the submatrix
@@ -228,12 +219,6 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
 
 #include "zetmatrix/model/maintenance_methods.inc"
 
-  // With plain learning on, every phrase is tested and written by walking it from the root, one
-  // start after the other, without reaching it from its prefix's element or fetching ahead: the
-  // reference that the learned counters of the fast walk are checked against. Off by default.
-  void setPlainLearning(bool plain) { _plainLearning = plain; }
-  bool getPlainLearning() const { return _plainLearning; }
-
 #include "zetmatrix/model/music_corpus_methods.inc"
 #include "zetmatrix/model/analysis_methods.inc"
 #include "zetmatrix/model/text_corpus_methods.inc"
@@ -278,9 +263,9 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   bool appendOriginalToKernel(const int* item);
   // The longest usable suffix of a preprocessed sequence (the search of
   // initializeKernelSequenceWithPreProcessedSequence): its handle (-1 none) and length in values.
-  int findKernelSuffix(const int* sequence, int length, int skill, int* bestLength);
+  ZET_INTERNAL int findKernelSuffix(const int* sequence, int length, int skill, int* bestLength);
   // The same, walking one item below the suffixes of the previous search where they are known.
-  int findKernelSuffixIncrementally(const int* sequence, int length, int skill, int* bestLength);
+  ZET_INTERNAL int findKernelSuffixIncrementally(const int* sequence, int length, int skill, int* bestLength);
 
   // The kernel from an original sequence whose preprocessed form is known (`processed`, or the
   // original itself for preprocessing type 0): the steps of initializeKernelSequenceWithOriginalSequence
@@ -292,9 +277,6 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
 
   std::unique_ptr<zet::KernelSearchMemo> _kernelSearchMemo;
   std::unique_ptr<zet::KernelPreprocessMemo> _kernelPreprocessMemo;
-  bool _incrementalKernelSearch = true;
-
-  bool _plainLearning = false;
   // Working memory of the generation functions (the returned items point here).
   int _itemBuffer[64];
 };
