@@ -5,7 +5,6 @@ process. Medians of CPU seconds (Python, tool) and wall seconds (cluster); ratio
     PYTHONPATH=build/python python3 bench/python/learning_bench.py [--corpus ../shared/corpus]
         [--max-length 16] [--repeats 3] [--tool build/tools/zetmatrix/zetmatrix] [--workers 2]
 """
-import argparse
 import os
 import resource
 import statistics
@@ -14,6 +13,7 @@ import sys
 import tempfile
 import time
 
+import bench_corpus
 import zetmatrix
 import zetmatrix.distributed
 
@@ -42,18 +42,11 @@ def learn_with_tool(tool, paths, max_length, out):
 
 
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--corpus", default=os.path.join(root, "..", "shared", "corpus"))
-    parser.add_argument("--max-length", type=int, default=16)
-    parser.add_argument("--repeats", type=int, default=3)
-    parser.add_argument("--tool", default=os.path.join(root, "build", "tools", "zetmatrix", "zetmatrix"))
+    parser = bench_corpus.parser(repeats=3)
+    parser.add_argument("--tool", default=os.path.join(bench_corpus.ROOT, "build", "tools", "zetmatrix", "zetmatrix"))
     parser.add_argument("--workers", type=int, default=2)
     args = parser.parse_args()
-    paths = [os.path.abspath(args.corpus)]
-    files = zetmatrix.distributed.collect_files(paths)
-    print(f"corpus: {paths[0]} ({len(files)} files, {sum(os.path.getsize(f) for f in files) / 1e6:.2f} MB), "
-          f"max length {args.max_length}, median of {args.repeats}")
+    paths = bench_corpus.corpus_paths(args)
 
     with tempfile.TemporaryDirectory() as work:
         out = os.path.join(work, "tool.zmx")

@@ -108,7 +108,8 @@ int ZetCompareFileNames(const void* a, const void* b) {
 }
 
 char* getFileSuffix(char* path) {
-  static char suffix[10];
+  // The returned text lives until this thread's next call (one buffer per thread).
+  thread_local char suffix[10];
   suffix[0] = '\0';
   if (path == nullptr) return suffix;
   const char* dot = std::strrchr(path, '.');

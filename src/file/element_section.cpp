@@ -39,7 +39,7 @@ constexpr size_t kBufferSize = 1 << 20;
 constexpr int kProgressStep = 1 << 16;
 
 void reportProgress(const char* format, int current, int total) {
-  snprintf(globalProgressData.text, sizeof globalProgressData.text, format, current);
+  zetSetProgressText(format, current);
   matrixProgressDisplay(current, total);
 }
 

@@ -383,14 +383,16 @@ bool ZetMatrixBase::commitStagedLoad(zet::file::StagedMatrix& staged, const std:
   const int device = _matrixFileHeader->getMatrixDebugOutputDevice();
   char directory[256];
   std::memcpy(directory, _matrixFileHeader->getMatrixDebugDirectory(), sizeof directory);
-  // Its warnings were printed when the scratch header read these bytes.
-  const int debugLevelBefore = zetGetGlobalDebugLevel();
-  zetSetGlobalDebugLevel(-1);
-  // Opened for reading only, so the bytes are not changed.
-  FILE* headerCopy = fmemopen(const_cast<char*>(headerBytes.data()), headerBytes.size(), "rb");
-  const int headerRead = headerCopy != nullptr ? _matrixFileHeader->readFileHeader(headerCopy) : -1;
-  if (headerCopy != nullptr) std::fclose(headerCopy);
-  zetSetGlobalDebugLevel(debugLevelBefore);
+  int headerRead = -1;
+  {
+    // Its warnings were printed when the scratch header read these bytes (quiet on this thread
+    // only: other threads' messages go on).
+    const zet::QuietMessages quiet;
+    // Opened for reading only, so the bytes are not changed.
+    FILE* headerCopy = fmemopen(const_cast<char*>(headerBytes.data()), headerBytes.size(), "rb");
+    headerRead = headerCopy != nullptr ? _matrixFileHeader->readFileHeader(headerCopy) : -1;
+    if (headerCopy != nullptr) std::fclose(headerCopy);
+  }
   if (headerRead != 1) {
     std::free(infos);
     std::free(entries);

@@ -1,6 +1,7 @@
 // The whole-or-nothing output file (see internal/whole_file_writer.h).
 #include "frame/internal/whole_file_writer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -136,7 +137,7 @@ bool WholeFileWriter::linkUnnamedBesideTarget(std::string* name) {
   // linkat cannot replace a file, so the unnamed file gets a fresh name of its own first; the
   // rename that follows replaces the target in one step.
   const std::string procPath = "/proc/self/fd/" + std::to_string(fileno(_file));
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter{0};  // writers on several threads draw different tags
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned tag = static_cast<unsigned>(time(nullptr)) * 2654435761u + ++counter * 40503u + attempt;
     *name = temporaryPrefix(_target) + std::to_string(tag % 1000000u);

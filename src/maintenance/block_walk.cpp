@@ -144,7 +144,7 @@ void printPhrase(int level, const int* phrase, int length) {
 }
 
 void setProgressCaption(const char* caption) {
-  std::snprintf(globalProgressData.text, sizeof globalProgressData.text, "%s", caption);
+  zetSetProgressText("%s", caption);
   zetResetProgressThrottle();
 }
 

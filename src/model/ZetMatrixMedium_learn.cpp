@@ -553,8 +553,7 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
   const bool reportProgress = updateProgressBarCallBackFunction != nullptr;
   const int progressTotal = c * run.phraseItems;
   if (reportProgress)
-    std::snprintf(globalProgressData.text, sizeof globalProgressData.text,
-                  "updateMatrixWithCombinedSequence with %d items...", progressTotal);
+    zetSetProgressText("updateMatrixWithCombinedSequence with %d items...", progressTotal);
   const int progressStep = progressTotal / 100 > 1 ? progressTotal / 100 : 1;
   int nextThreshold = 0;
   int result = 1;

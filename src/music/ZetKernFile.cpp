@@ -7,9 +7,9 @@
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/music/ZetKern.h"
 
-int globalKernTrackID = -1;
-ZetKernTrackList* globalKernTrackList = nullptr;
-ZetKernObjectTrack* globalKernObjectTrack = nullptr;
+thread_local int globalKernTrackID = -1;
+thread_local ZetKernTrackList* globalKernTrackList = nullptr;
+thread_local ZetKernObjectTrack* globalKernObjectTrack = nullptr;
 
 ZetKernFile::~ZetKernFile() = default;
 

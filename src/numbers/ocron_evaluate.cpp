@@ -22,8 +22,9 @@ struct StackEntry {
   bool logarithmic;  // value is the base-2 logarithm of the true value
 };
 
+// Reused between evaluations; one per thread, so threads evaluate side by side.
 std::vector<StackEntry>& evaluationStack() {
-  static std::vector<StackEntry> stack;
+  thread_local std::vector<StackEntry> stack;
   return stack;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "numbers/ocron_internal.h"
+#include "numbers/prime_table_internal.h"
 #include "zetmatrix/frame/debug.h"
 #include "zetmatrix/frame/memory.h"
 #include "zetmatrix/numbers/ocron.h"
@@ -23,8 +24,8 @@ using Factors = std::vector<std::pair<int, int>>;  // (prime, exponent), ascendi
 
 bool factorise(int number, Factors& factors) {
   int count = 0;
-  const tagPrimeFact* record = getPrimeFactors(number, &count, nullptr, 0);
-  if (record == nullptr) return false;
+  tagPrimeFact record[kMaxPrimeFactors + 1];
+  if (!primeFactorsInto(number, record, &count)) return false;
   factors.clear();
   for (int f = 1; f <= count; ++f) factors.emplace_back(record[f].prime, record[f].exponent);
   return true;

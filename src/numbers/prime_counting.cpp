@@ -4,6 +4,7 @@
 // the largest table prime <= x touches only a few neighbouring entries.
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "numbers/prime_table_internal.h"
 #include "zetmatrix/frame/debug.h"
@@ -65,7 +66,8 @@ int countPrimesUpTo(int b) {
 
 using namespace zet::numbers;
 
-void init_zeta() {
+namespace {
+void fillZetaTable() {
   if (globalZetaTable[0] != 0.0) return;
   globalZetaTable[1] = std::numeric_limits<double>::infinity();
   for (int k = 2; k <= 42; ++k) globalZetaTable[k] = 1.0 + zetaMinusOne(k);
@@ -77,10 +79,17 @@ void init_zeta() {
   }
   globalZetaTable[0] = -0.5;  // set last: marks the table (and the coefficients) as filled
 }
+}  // namespace
+
+// Filled once per process; threads that ask at once wait for the one that fills it.
+void init_zeta() {
+  static std::once_flag filled;
+  std::call_once(filled, fillZetaTable);
+}
 
 double riemann_r(double x) {
   if (!(x > 0.0)) return 0.0;
-  if (globalZetaTable[0] == 0.0) init_zeta();
+  init_zeta();
   const double logX = std::log(x);
   double sum = 1.0;
   double power = 1.0;
@@ -95,7 +104,7 @@ double riemann_r(double x) {
 
 double numberOfPrimesUpto(double x) {
   if (!tableExists()) return -1;
-  if (globalZetaTable[0] == 0.0) init_zeta();
+  init_zeta();
   if (std::isnan(x)) return -1;
   if (x < 2) return 0;
   if (!primeTableCountsFromTwo() || x >= static_cast<double>(primeTableRangeUpTo()) + 1.0) return -1;

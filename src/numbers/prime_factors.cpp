@@ -112,9 +112,24 @@ struct Cache {
   int result = 0;
   bool valid = false;
 };
-Cache g_sigmaCache, g_sigma4Cache;
+// The last argument of each, per thread (a cache shared by threads would be a race for a saving
+// of one factorisation).
+thread_local Cache t_sigmaCache, t_sigma4Cache;
 
 }  // namespace
+
+bool zet::numbers::primeFactorsInto(int x, tagPrimeFact* record, int* numberOfFactors) {
+  std::memset(record, 0, sizeof(tagPrimeFact) * (kMaxPrimeFactors + 1));
+  long long sum = 1;
+  const FactorResult result = factorInto(x, record, &sum);
+  if (result != FactorResult::kOk) {
+    reportFactorFailure("getPrimeFactors", result, x);
+    return false;
+  }
+  if (sum > INT_MAX) dbPrintf(0, "getPrimeFactors: sum of divisors of %d exceeds the int range, stored as -1\n", x);
+  *numberOfFactors = record[0].prime;
+  return true;
+}
 
 tagPrimeFact* getPrimeFactors(int x, int* numberOfFactors, int* sumOfDivisors, int copy) {
   std::memset(globalPrimeFactors, 0, sizeof globalPrimeFactors);
@@ -146,17 +161,17 @@ void deletePrimeFactor(tagPrimeFact* record) { systemFree(record); }
 int sigma(int a) {
   if (a <= 0) return 0;
   if (a == 1) return 1;
-  if (g_sigmaCache.valid && g_sigmaCache.argument == a) return g_sigmaCache.result;
+  if (t_sigmaCache.valid && t_sigmaCache.argument == a) return t_sigmaCache.result;
   const long long sum = exactSigma(a, "sigma");
   if (sum < 0) return -1;
-  g_sigmaCache = {a, narrowDivisorSum(sum, "sigma", a), true};
-  return g_sigmaCache.result;
+  t_sigmaCache = {a, narrowDivisorSum(sum, "sigma", a), true};
+  return t_sigmaCache.result;
 }
 
 int sigma4(int a) {
   if (a <= 0) return 0;
   if (a == 1) return 1;
-  if (g_sigma4Cache.valid && g_sigma4Cache.argument == a) return g_sigma4Cache.result;
+  if (t_sigma4Cache.valid && t_sigma4Cache.argument == a) return t_sigma4Cache.result;
   long long sum = exactSigma(a, "sigma4");
   if (sum < 0) return -1;
   // The divisors of a that are multiples of 4 are 4 * d for the divisors d of a / 4.
@@ -165,8 +180,8 @@ int sigma4(int a) {
     if (quarter < 0) return -1;
     sum -= 4 * quarter;
   }
-  g_sigma4Cache = {a, narrowDivisorSum(sum, "sigma4", a), true};
-  return g_sigma4Cache.result;
+  t_sigma4Cache = {a, narrowDivisorSum(sum, "sigma4", a), true};
+  return t_sigma4Cache.result;
 }
 
 void initMath() {

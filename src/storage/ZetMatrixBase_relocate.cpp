@@ -9,15 +9,6 @@
 #include "zetmatrix/frame/random.h"
 #include "zetmatrix/storage/ZetMatrixBase.h"
 
-namespace {
-// The free-position search keeps its place between calls, shared by all matrices and submatrices:
-// it is only ever raised to the current number of root positions, never reset.
-int g_sequentialPointer = 0;
-int g_lastFoundCopy = 0;
-int g_lastFound = 0;
-int g_searchCalls = 0;
-}  // namespace
-
 namespace zet {
 // A field on its way to new positions: its members' positions (ascending), its ends, and the new
 // index's position when the move makes room for one.
@@ -282,18 +273,19 @@ int ZetMatrixBase::relocateField(int first, int last, int numberOfItems, int off
 
 int ZetMatrixBase::findNearestFreeMatrixElement(int memorySearchMethod) {
   const int roots = getMaxNumberOfMatrices();
-  if (g_sequentialPointer < roots) g_sequentialPointer = roots;
-  if (g_lastFoundCopy < roots) g_lastFoundCopy = roots;
+  if (_freeSearch.sequentialPointer < roots) _freeSearch.sequentialPointer = roots;
+  if (_freeSearch.lastFoundCopy < roots) _freeSearch.lastFoundCopy = roots;
   const int blockSize = getMatrixBlockSize();
   int start;
   switch (memorySearchMethod) {
     case 0: {
       const double r = static_cast<double>(_matrixFileHeader->getSystemRandomValue());
-      start = g_lastFoundCopy + static_cast<int>(r / 2147483647.0 * static_cast<double>(blockSize - g_lastFoundCopy));
+      const int from = _freeSearch.lastFoundCopy;
+      start = from + static_cast<int>(r / 2147483647.0 * static_cast<double>(blockSize - from));
       break;
     }
     case 1:
-      start = g_sequentialPointer;
+      start = _freeSearch.sequentialPointer;
       break;
     case 2: {
       const double r = static_cast<double>(_matrixFileHeader->getSystemRandomValue());
@@ -308,16 +300,16 @@ int ZetMatrixBase::findNearestFreeMatrixElement(int memorySearchMethod) {
       dbPrintf(0, "findNearestFreeMatrixElement: illegal memory search method %d\n", memorySearchMethod);
       return -1;
   }
-  int found = findIndexOfNearestFreeElement(start, &g_lastFoundCopy);
+  int found = findIndexOfNearestFreeElement(start, &_freeSearch.lastFoundCopy);
   if (found >= 0 && _matrixData[found] != nullptr) {
     // The occupancy bitmap disagrees with the block (someone filled it without place()): recount
     // it and search again rather than hand out a taken position.
     dbPrintf(1, "findNearestFreeMatrixElement: occupancy map out of date, recounting\n");
     rebuildOccupancySummary();
-    found = findIndexOfNearestFreeElement(start, &g_lastFoundCopy);
+    found = findIndexOfNearestFreeElement(start, &_freeSearch.lastFoundCopy);
     if (found >= 0 && _matrixData[found] != nullptr) return -1;
   }
-  if (memorySearchMethod == 1 && found >= 0) g_sequentialPointer = found;
+  if (memorySearchMethod == 1 && found >= 0) _freeSearch.sequentialPointer = found;
   return found;
 }
 
@@ -325,12 +317,12 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
   ZetMatrixBaseInfo* info = getMatrixInfo();
   if (info == nullptr || _matrixData == nullptr) return -1;
   const int roots = getMaxNumberOfMatrices();
-  if (g_lastFound < roots) g_lastFound = roots;
-  ++g_searchCalls;
-  if (start == -1 || g_searchCalls > 1024) {
+  if (_freeSearch.lastFound < roots) _freeSearch.lastFound = roots;
+  ++_freeSearch.calls;
+  if (start == -1 || _freeSearch.calls > 1024) {
     // Full scan: leave a margin of free positions before the one returned.
-    g_searchCalls = 0;
-    g_lastFound = roots;
+    _freeSearch.calls = 0;
+    _freeSearch.lastFound = roots;
     const int method = info->getMemorySearchMethod();
     int skip = 0;
     if (method == 2 || method == 3) skip = 1;
@@ -341,8 +333,8 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
     _lowestFreeCandidate = p;
     if (skip > 0 && p < blockSize) p = findEmptyPosition(p, skip);
     if (p < blockSize) {
-      g_lastFound = p;
-      if (lastFound) *lastFound = g_lastFound;
+      _freeSearch.lastFound = p;
+      if (lastFound) *lastFound = _freeSearch.lastFound;
       return p;
     }
     const int oldSize = blockSize;
@@ -352,17 +344,17 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
     }
     for (p = oldSize; p < getMatrixBlockSize(); ++p) {
       if (_matrixData[p] == nullptr) {
-        g_lastFound = p;
-        if (lastFound) *lastFound = g_lastFound;
+        _freeSearch.lastFound = p;
+        if (lastFound) *lastFound = _freeSearch.lastFound;
         return p;
       }
     }
     return -1;
   }
 
-  if (start < -1 || start >= getMatrixBlockSize()) start = g_lastFound;
+  if (start < -1 || start >= getMatrixBlockSize()) start = _freeSearch.lastFound;
   if (start < roots) return -1;
-  int c = start > g_lastFound ? start : g_lastFound;
+  int c = start > _freeSearch.lastFound ? start : _freeSearch.lastFound;
   if (c < getMatrixBlockSize() && _matrixData[c] == nullptr) return c;
   if (info->getNumberOfMatrixElements() > static_cast<int>(0.9 * getMatrixBlockSize())) {
     if (!expandMatrixBlock(0)) {
@@ -405,8 +397,17 @@ int ZetMatrixBase::findIndexOfNearestFreeElement(int start, int* lastFound) {
 namespace {
 // The count of empty positions is a population count per bitmap word; the x86-64 baseline has no
 // instruction for it, so this scan comes in two builds and the loader picks the one the processor
-// can run.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__)
+// can run. Not under ThreadSanitizer: the loader calls the chooser before the sanitizer's runtime
+// is ready, and an instrumented chooser crashes the program at start.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZET_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define ZET_THREAD_SANITIZER 1
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(ZET_THREAD_SANITIZER)
 __attribute__((target_clones("popcnt", "default")))
 #endif
 long long skipEmptyPositions(const uint64_t* bits, size_t words, const uint16_t* occupiedPerGroup, int groupShift,

@@ -11,24 +11,24 @@ int ZetMatrixBase::setMatrixDebugOn(int level) {
   if (level > 9) level = 9;
   const int previous = _debugLevel;
   _debugLevel = level;
-  globalDebugLevel = level;
+  zetSetGlobalDebugLevel(level);
   const int device = _matrixFileHeader ? _matrixFileHeader->getMatrixDebugOutputDevice() : 0;
-  if (device == 0 || device == 1) return fpMatrixErr != nullptr;
-  if (level < 0 || fpMatrixErr != nullptr) {
+  if (device == 0 || device == 1) return zetGetDebugFile() != nullptr;
+  if (level < 0 || zetGetDebugFile() != nullptr) {
     if (level != previous)
       dbPrintf(1, "########################CPP debugLevel changed to %d #######################\n", level);
-    return fpMatrixErr != nullptr;
+    return zetGetDebugFile() != nullptr;
   }
   // The file lies in the debug directory; an empty directory means the working directory.
   std::string path = _matrixFileHeader->getMatrixDebugDirectory();
   if (!path.empty() && path.back() != '/') path += '/';
   path += "matrixDebug.txt";
-  fpMatrixErr = std::fopen(path.c_str(), "a");
+  zetSetDebugFile(std::fopen(path.c_str(), "a"));
   dbPrintf(1,
            "########################CPP DebugFile opened for Debug-Output (%d Bit-Windows Version) with level %d "
            "######################\n",
            64, level);
-  return fpMatrixErr != nullptr;
+  return zetGetDebugFile() != nullptr;
 }
 
 void ZetMatrixBase::setMatrixDebugOff() {
@@ -36,10 +36,12 @@ void ZetMatrixBase::setMatrixDebugOff() {
            "*************************DebugFile Debug-Output closed  and debugLevel set to 0  "
            "**********************\n");
   _debugLevel = 0;
-  globalDebugLevel = 0;
-  if (fpMatrixErr != nullptr) {
-    std::fclose(fpMatrixErr);
-    fpMatrixErr = nullptr;
+  zetSetGlobalDebugLevel(0);
+  // Only an open file is closed: deleting matrices on several threads with no debug file open
+  // only reads the setting.
+  if (FILE* file = zetGetDebugFile(); file != nullptr) {
+    zetSetDebugFile(nullptr);
+    std::fclose(file);
   }
 }
 
@@ -75,7 +77,7 @@ void ZetMatrixBase::printMatrixOverallInfo() {
 }
 
 void ZetMatrixBase::printOverallInfo(const char* const typeBanners[3]) {
-  if (fpMatrixErr == nullptr) return;
+  if (zetGetDebugFile() == nullptr) return;
   dbPrintf(1, "***********************************matrixOverallInfo *************************************************\n");
   dbPrintf(1, "matrixData: %p: \n", static_cast<void*>(_matrixData));
   dbPrintf(1, "currentMatrixID: %d: \n", _currentMatrixID);

@@ -69,8 +69,7 @@ int* ZetMatrix::getSymbolMarkersFromPreProcessedCombinedSequence(int* sequence, 
     dbPrintf(0, "getSymbolMarkersFromPreProcessedCombinedSequence: out of memory\n");
     return nullptr;
   }
-  std::snprintf(globalProgressData.text, sizeof globalProgressData.text,
-                "getSymbolMarkersFromPreProcessedCombinedSequence: (%d) items", length);
+  zetSetProgressText("getSymbolMarkersFromPreProcessedCombinedSequence: (%d) items", length);
   matrixProgressDisplay(0, length);
   const int words = zet::markWords(sequence, length, markers);
   matrixProgressDisplay(length, length);

@@ -59,7 +59,7 @@ int* segmentLongestMatch(ZetMatrix* m, int* original, int length, int* numberOfS
   const int root = m->getCurrentMatrixID();
   const char* name = wantHandles ? "getSymbolHandlesFromAnyLong..()" : "getSymbolsFromAnyLong..()";
   if (!wantHandles)
-    std::snprintf(globalProgressData.text, sizeof globalProgressData.text, "getSymbolsFromAnySequence: (%d) items",
+    zetSetProgressText("getSymbolsFromAnySequence: (%d) items",
                   items);
   for (int s = 0; s < items;) {
     if (!wantHandles) matrixProgressDisplay(s, items);
@@ -154,7 +154,7 @@ int* segmentWords(ZetMatrix* m, int* original, int length, WordCounts* counts, b
   const int maxIndex = info->getMaximalMatrixIndex();
   const int root = m->getCurrentMatrixID();
   if (!wantHandles)
-    std::snprintf(globalProgressData.text, sizeof globalProgressData.text, "getSymbolsFromANSISequence: (%d) items",
+    zetSetProgressText("getSymbolsFromANSISequence: (%d) items",
                   p.length);
   int lineFeeds = 0;
   for (int i = 0; i < p.length; ++i) {

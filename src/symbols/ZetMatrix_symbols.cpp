@@ -93,7 +93,7 @@ int ZetMatrix::updateSymbolDownLinkHandlesForSymbols(int* symbols, int* handles,
     return 0;
   }
   static const char kCaption[] = "updateSymbolDownLinkHandlesForSymbols";
-  std::snprintf(globalProgressData.text, sizeof globalProgressData.text, "%s", kCaption);
+  zetSetProgressText("%s", kCaption);
   for (int i = 0; i < count; ++i) {
     matrixProgressDisplay(i, count);
     if (handles[i] < 0)

@@ -66,6 +66,18 @@ def test_shards_on_two_workers_have_the_counters_of_one_process(shards, cut_text
     assert sorted(os.listdir(tmp_path)) == ["m.zmx"], "the shard models are cleaned up"
 
 
+def test_shards_on_the_threads_of_one_worker_have_the_counters_of_one_process(corpus, one_process, tmp_path):
+    # Two threads of one worker process learn and merge their shards side by side.
+    expected, _ = one_process
+    with LocalCluster(n_workers=1, threads_per_worker=2, processes=True, dashboard_address=None) as cluster:
+        with Client(cluster) as c:
+            assert list(c.nthreads().values()) == [2]
+            report = zd.learn([corpus], tmp_path / "m.zmx", client=c, shards=4)
+    assert report.failed_shards == []
+    with zetmatrix.Model.load(tmp_path / "m.zmx") as merged:
+        assert by_settings(merged) == expected
+
+
 def test_a_worker_that_dies_is_retried_and_the_result_is_the_same(corpus, one_process, tmp_path, monkeypatch):
     marker = tmp_path / "a-worker-died"
     monkeypatch.setenv("ZETMATRIX_TEST_KILL_WORKER_ONCE", str(marker))

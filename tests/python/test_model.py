@@ -270,33 +270,43 @@ def test_learning_and_generation_release_the_interpreter_lock():
     assert len(inside) > 100, "the main thread ran while the model learned and generated"
 
 
-def test_waiting_for_another_models_learning_leaves_the_interpreter_to_other_threads():
-    text = (DEMO / "text" / "tom-sawyer-chapter-1.txt").read_bytes() * 30
+def test_another_model_answers_while_one_learns():
+    # Each model has a lock of its own: a call on another model does not wait for the learning.
+    text = (DEMO / "text" / "tom-sawyer-chapter-1.txt").read_bytes() * 60
     learning = zetmatrix.Model(max_length=48)
     other = zetmatrix.Model()
     worker = threading.Thread(target=lambda: learning.learn_sequence(text))
-    ticks = []
-
-    def heartbeat():
-        while worker.is_alive():
-            ticks.append(time.perf_counter())
-            time.sleep(0.001)
-
     worker.start()
-    time.sleep(0.05)  # the learning holds the library now
-    beat = threading.Thread(target=heartbeat)
-    beat.start()
-    asked = time.perf_counter()
-    for call in (other.info, lambda: other.level, lambda: repr(other)):
+    time.sleep(0.05)  # the learning is in the library now
+    for call in (other.info, lambda: other.level, lambda: repr(other), lambda: other.learn_sequence([1, 2, 3])):
         call()
-    answered = time.perf_counter()
+    still_learning = worker.is_alive()
     worker.join()
-    beat.join()
     learning.close()
     other.close()
-    assert answered - asked > 0.05, "info() waited for the other model's learning"
-    waiting = [t for t in ticks if asked < t < answered]
-    assert len(waiting) > 10, "the heartbeat went on while info() waited"
+    assert still_learning, "the other model answered only after the learning ended"
+
+
+def test_two_models_on_two_threads_learn_and_generate_as_one_after_the_other(tunes_and_text):
+    def work(paths, seed):
+        with zetmatrix.Model(max_length=12) as model:
+            model.learn(paths)
+            generated = model.generate(300, seed=seed)
+            return by_settings(model), generated if isinstance(generated, bytes) else generated.tolist()
+
+    jobs = [([tunes_and_text / "tunes"], 1), ([tunes_and_text / "text"], 2)]
+    expected = [work(*job) for job in jobs]
+    got = [None, None]
+
+    def run(i):
+        got[i] = work(*jobs[i])
+
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(2)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert got == expected
 
 
 def test_help_shows_the_docstrings():

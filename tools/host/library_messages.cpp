@@ -17,15 +17,9 @@ std::string withoutReporter(std::string text) {
 
 }  // namespace
 
-LibraryMessages::LibraryMessages() : _levelBefore(zetGetGlobalDebugLevel()) {
-  if (_levelBefore < 0) zetSetGlobalDebugLevel(0);
-  zetSetDebugMessageSink(&LibraryMessages::keep, this);
-}
+LibraryMessages::LibraryMessages() { zetSetDebugMessageSink(&LibraryMessages::keep, this); }
 
-LibraryMessages::~LibraryMessages() {
-  zetSetDebugMessageSink(nullptr, nullptr);
-  zetSetGlobalDebugLevel(_levelBefore);
-}
+LibraryMessages::~LibraryMessages() { zetSetDebugMessageSink(nullptr, nullptr); }
 
 void LibraryMessages::keep(int level, const char* text, void* context) {
   auto* self = static_cast<LibraryMessages*>(context);

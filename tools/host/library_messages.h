@@ -7,9 +7,9 @@
 
 namespace zet_tool {
 
-// Collects the library's level-0 messages on this thread while it lives. It lets errors through
-// the debug level while it lives (a silenced library drops them before any output); the output
-// device stays as it was, so nothing is printed that was not printed before.
+// Collects the library's level-0 messages on this thread while it lives. The library hands a
+// thread's sink its errors whatever the debug level, so the process-wide settings stay untouched
+// and nothing is printed that was not printed before (other threads included).
 class LibraryMessages {
  public:
   LibraryMessages();
@@ -25,7 +25,6 @@ class LibraryMessages {
 
  private:
   static void keep(int level, const char* text, void* context);
-  int _levelBefore;
   std::vector<std::string> _messages;
 };
 

@@ -91,6 +91,6 @@ ZET_EXPORT void deleteZetFileNameListOnlyReferences(ZetFileNameList* list);
 // qsort comparison of two entries (pointers to char*): strncmp over at most 256 characters; 0
 // when either pointer or string is null.
 ZET_EXPORT int ZetCompareFileNames(const void* a, const void* b);
-// The text from the last "." of the path to its end, at most 9 characters, in a shared static
-// buffer (valid until the next call); empty without a ".".
+// The text from the last "." of the path to its end, at most 9 characters, in a static buffer of
+// the calling thread (valid until its next call); empty without a ".".
 ZET_EXPORT char* getFileSuffix(char* path);

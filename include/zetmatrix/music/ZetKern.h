@@ -199,8 +199,9 @@ ZET_EXPORT void deleteZetKernFile(ZetKernFile* file);
 // a file that cannot be opened, read or written).
 ZET_EXPORT int zetConvertKernFileToMidiFile(const char* kernPath, const char* midiPath);
 
-// The reader's process-wide state: the list being filled, its track and that track's index.
-// They point into the list of the last read until that list is deleted (then null / -1).
-ZET_EXPORT extern int globalKernTrackID;
-ZET_EXPORT extern ZetKernTrackList* globalKernTrackList;
-ZET_EXPORT extern ZetKernObjectTrack* globalKernObjectTrack;
+// The reader's state: the list being filled, its track and that track's index. They point into the
+// list of the last read until that list is deleted (then null / -1). One set per thread, so kern
+// files are read on several threads at once; each thread sees only its own reads.
+ZET_EXPORT extern thread_local int globalKernTrackID;
+ZET_EXPORT extern thread_local ZetKernTrackList* globalKernTrackList;
+ZET_EXPORT extern thread_local ZetKernObjectTrack* globalKernObjectTrack;

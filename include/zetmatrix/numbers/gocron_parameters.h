@@ -2,7 +2,8 @@
 //
 // One set per process, used by the code generators, the Gödel number conversions and the sequence
 // builders. The matrix level mirrors these values per submatrix and copies a record in with
-// setGlobalGocronParameters. Not thread-safe.
+// setGlobalGocronParameters. A process setting: the library only reads it, so set it before other
+// threads use the number codes.
 #pragma once
 
 #include "zetmatrix/export.h"

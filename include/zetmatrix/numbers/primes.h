@@ -15,7 +15,11 @@
 // segments of 128 blocks of 2310 numbers, so the working set stays in the first-level cache.
 // Counting and primality start from the Riemann R estimate and walk a few table entries.
 //
-// Not thread-safe: the table, the factor record and the sigma caches are process-wide and unguarded.
+// Threads: the table (initPrimes, deinitPrimes) and the factor record of getPrimeFactors with copy 0
+// are process settings, unguarded: build the table before other threads use it, and call
+// getPrimeFactors with copy 0 from one thread. Everything else only reads the table: the zeta
+// table is filled once (whoever asks first), the sigma caches and the library's own factorisations
+// are per thread, so counting, primality, sigma and the number codes run on several threads at once.
 #pragma once
 
 #include "zetmatrix/export.h"

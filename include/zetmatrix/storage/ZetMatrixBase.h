@@ -21,7 +21,8 @@
 // The medium and full levels derive from this class; they reuse the engine with their larger
 // element records (the element size given at construction) and hook into field moves through
 // beforeFieldMemberMoves. Every operation works on the current submatrix (_currentMatrixID).
-// Not thread-safe: a matrix and the process-wide diagnostics state are used from one thread.
+// One matrix is used by one thread at a time; different matrices may be used on different threads
+// at once (the debug settings stay process-wide, see zetmatrix/frame/debug.h).
 #pragma once
 
 #include <cstddef>
@@ -369,6 +370,18 @@ class ZET_EXPORT ZetMatrixBase {
   int _denseCenter = -1;
   int _denseLow = 0;
   int _denseHigh = -1;
+  // Where the free-position search goes on from: the sequential pointer of method 1, the last
+  // position found (and the copy the start of methods 0 and 1 is drawn from) and the calls since
+  // the last full scan. Each matrix keeps its own, so its layout depends on its own history only,
+  // and two matrices can learn on two threads. The positions are raised to the number of roots
+  // when used and are never reset, not by a load or makeEmpty either.
+  struct FreeSearchPlace {
+    int sequentialPointer = 0;
+    int lastFoundCopy = 0;
+    int lastFound = 0;
+    int calls = 0;
+  };
+  FreeSearchPlace _freeSearch;
   zet::ElementPool* _elementPool;
 
  private:

@@ -17,7 +17,8 @@
 // Invariants:
 //  1. The target is replaced only by commit(), and only with a file that was flushed and synced.
 //  2. After the writer is destroyed (committed or not), no temporary of its own remains.
-// Not thread-safe; one writer per target at a time within a process.
+// One thread per writer and one writer per target at a time within a process; writers of different
+// targets may run on different threads.
 #pragma once
 
 #include <cstdio>

@@ -20,13 +20,6 @@ using zet_tool::FileError;
 using zet_tool::ToolError;
 using zet_tool::UsageError;
 
-// The library keeps some state per process (its diagnostics settings), so calls into it from
-// several Python threads take turns; the interpreter runs other threads meanwhile.
-std::mutex& libraryLock() {
-  static std::mutex lock;
-  return lock;
-}
-
 // Text handed over as bytes is learned from a temporary file, as the library learns files.
 void writeText(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -73,7 +66,6 @@ PythonModel::PythonModel(const std::string& level, const std::string& kind, int 
   std::vector<zet_tool::ParameterSetting> parsedSettings;
   for (const std::string& s : settings) parsedSettings.push_back(zet_tool::parseParameterSetting(s));
   if (words && parsed != zet_tool::Level::kFull) throw UsageError("words need a model of the full level (level=\"full\")");
-  std::lock_guard library(libraryLock());
   _model.emplace(zet_tool::createLearningModel(parsed));
   zet_tool::configureLearning(_model->matrix(), maxLength, parsedSettings);
   if (words) zet_tool::enableWordLevel(_model->matrix(), wordLength);
@@ -84,7 +76,6 @@ PythonModel::PythonModel(zet_tool::Model model, std::string source) : _source(st
 }
 
 std::unique_ptr<PythonModel> PythonModel::load(const std::string& path) {
-  std::lock_guard library(libraryLock());
   std::unique_ptr<PythonModel> model(new PythonModel(zet_tool::Model::load(path), path));
   model->_music = zet_tool::readMusicSidecar(path);
   return model;
@@ -101,7 +92,6 @@ LearnSummary PythonModel::learn(const std::vector<std::string>& paths, const std
   if (paths.empty()) throw UsageError("learn: name at least one file or folder");
   std::lock_guard guard(_lock);
   open();  // a closed model says so before any file is read
-  std::lock_guard library(libraryLock());
   const std::vector<zet_tool::CorpusFile> files = zet_tool::collectCorpusFiles(paths, zet_tool::parseKind(chosen));
   LearnSummary summary;
   summary.unit = zet_tool::itemUnit(files);
@@ -138,7 +128,6 @@ LearnSummary PythonModel::learn(const std::vector<std::string>& paths, const std
 int PythonModel::learnSeries(const std::vector<int>& series) {
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   return zet_tool::learnIntegerSeries(m, series, _maxLength);
 }
 
@@ -146,7 +135,6 @@ long long PythonModel::learnText(const std::string& bytes) {
   if (bytes.empty()) throw UsageError("empty text has nothing to learn");
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   const zet_tool::TemporaryFile file(".txt");
   writeText(file.path(), bytes);
   const long long learned =
@@ -163,7 +151,6 @@ PythonModel::Generated PythonModel::generate(int count, long long seed, const ze
   if (count <= 0) throw UsageError("count must be at least 1, not " + std::to_string(count));
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   Generated g;
   g.submatrix = zet_tool::chooseSubmatrix(m, _source, choice);
   const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(g.submatrix);
@@ -184,7 +171,6 @@ int PythonModel::generateMidi(const std::string& path, int count, long long seed
   zet_tool::styleWithRequest({}, tempo, key, "");  // a bad tempo or key is refused before the model is touched
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   const int id = zet_tool::chooseSubmatrix(m, _source, choice);
   const ZetMatrixMediumInfo* info = m->getMatrixMediumInfo(id);
   if (!zet_tool::isMidiSubmatrix(info))
@@ -199,7 +185,6 @@ int PythonModel::generateMidi(const std::string& path, int count, long long seed
 zet_tool::FileScore PythonModel::scoreFile(const std::string& path, int submatrix) {
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   return zet_tool::scoreFile(m, _source, path, submatrix);
 }
 
@@ -207,7 +192,6 @@ zet_tool::Score PythonModel::scoreSeries(const std::vector<int>& values, int sub
   if (values.empty()) throw UsageError("an empty sequence has nothing to score");
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   int id = submatrix;
   if (id < 0) {
     id = zet_tool::integerSeriesSubmatrix(m);
@@ -222,7 +206,6 @@ zet_tool::Score PythonModel::scoreText(const std::string& bytes, int submatrix, 
   if (bytes.empty()) throw UsageError("empty text has nothing to score");
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   int id = submatrix;
   if (id < 0) {
     id = firstTextSubmatrix(m);
@@ -241,7 +224,6 @@ zet_tool::Score PythonModel::scoreText(const std::string& bytes, int submatrix, 
 std::optional<zet_tool::WordScore> PythonModel::scoreWords(const std::string& bytes, int textId) {
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   if (zet_tool::wordSubmatrixOf(m, textId) < 0) return std::nullopt;
   try {
     return zet_tool::scoreWords(m, textId, bytes);
@@ -253,14 +235,12 @@ std::optional<zet_tool::WordScore> PythonModel::scoreWords(const std::string& by
 nlohmann::json PythonModel::info() {
   std::lock_guard guard(_lock);
   zet_tool::Model& model = open();
-  std::lock_guard library(libraryLock());
   return zet_tool::modelReport(model, _source);
 }
 
 bool PythonModel::nextPhrase(zet_tool::PhraseCursor& cursor, Phrase* phrase) {
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   zet_tool::PhraseCounters c;
   if (!zet_tool::nextPhrase(m, cursor, &phrase->submatrix, &phrase->path, &c)) return false;
   phrase->written = c.written;
@@ -272,7 +252,6 @@ bool PythonModel::nextPhrase(zet_tool::PhraseCursor& cursor, Phrase* phrase) {
 void PythonModel::save(const std::string& path) {
   std::lock_guard guard(_lock);
   zet_tool::Model& model = open();
-  std::lock_guard library(libraryLock());
   model.save(path);
   if (!_music.empty()) {
     zet_tool::writeMusicSidecar(path, _music, {});
@@ -293,7 +272,6 @@ void PythonModel::merge(PythonModel& other) {
   if (from.level() != into.level())
     throw ToolError(std::string("a ") + zet_tool::levelName(from.level()) + "-level model cannot be merged into a " +
                     zet_tool::levelName(into.level()) + "-level one");
-  std::lock_guard library(libraryLock());
   char reason[512] = {};
   const int result = into.matrix()->mergeMatrix(from.matrix(), reason, sizeof reason);
   zet_tool::silenceLibrary();
@@ -302,7 +280,6 @@ void PythonModel::merge(PythonModel& other) {
 
 void PythonModel::close() {
   std::lock_guard guard(_lock);
-  std::lock_guard library(libraryLock());
   _model.reset();
 }
 
@@ -323,7 +300,6 @@ std::vector<zet_tool::FilePlan> PythonModel::plan(const std::vector<std::string>
   checkKind(chosen);
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   std::vector<zet_tool::FilePlan> plans;
   if (files.empty()) return plans;
   for (const zet_tool::CorpusFile& f : zet_tool::collectCorpusFiles(files, zet_tool::parseKind(chosen)))
@@ -343,7 +319,6 @@ long long PythonModel::learnTextPiece(const std::string& path, long long begin, 
   }
   std::lock_guard guard(_lock);
   ZetMatrixMedium* m = open().matrix();
-  std::lock_guard library(libraryLock());
   const zet_tool::TemporaryFile piece(".txt");
   writeText(piece.path(), bytes);
   // Learned as learn() learns a file, in the language of the whole text (a piece alone might be

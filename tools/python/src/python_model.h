@@ -1,7 +1,9 @@
-// The model the Python package hands out: a host model behind a lock, usable until close().
+// The model the Python package hands out: a host model behind its own lock, usable until close().
 // Everything here is plain C++ (no Python types), so that the binding only converts arguments and
 // results; the binding releases the interpreter lock around every call that learns, generates,
-// scores, loads, saves or merges.
+// scores, loads, saves or merges. Calls on one model take turns; calls on different models run
+// side by side (the library keeps no state shared by matrices; its diagnostics settings are set
+// by every call to the same values, and the messages a call collects are its thread's own).
 #pragma once
 
 #include <map>

@@ -227,11 +227,13 @@ def learn(
     start_timeout: Optional[float] = DEFAULT_START_TIMEOUT,
     shard_timeout: Optional[float] = DEFAULT_SHARD_TIMEOUT,
     cut_texts: bool = False,
+    threads_per_worker: int = 1,
 ) -> LearnReport:
     """Learns the files below `paths` on a Dask cluster and writes the merged model to `out`.
 
     client      a dask.distributed.Client; None starts a LocalCluster on this machine (as many
-                worker processes as it has cores) for the duration of the call.
+                worker processes as it has cores, divided by threads_per_worker) for the duration
+                of the call.
     shards      how many learning tasks (shards) the corpus is cut into, of similar work each (see
                 planning); None: twice the workers.
     level, kind, max_length, settings   as for zetmatrix.Model.
@@ -247,12 +249,17 @@ def learn(
                 element's counters more slowly than learning makes it (the README has the figures),
                 so a cut text finishes later than a whole one; with every text whole the assembly
                 only copies.
+    threads_per_worker  threads of each worker of the local cluster started without a client (a
+                given client's workers may have any number): a worker learns that many shards at
+                once, each into a model of its own.
 
     A worker that dies is retried by Dask on another worker. A shard that fails for bad input
     reports which files and why in its ShardReport and does not stop the others. Raises
     zetmatrix.Error when no shard learned anything; ClusterStartTimeout and ShardTimeout (both
     DistributedTimeout, a zetmatrix.Error and a TimeoutError) when a time limit is over.
     """
+    if not isinstance(threads_per_worker, int) or threads_per_worker < 1:
+        raise _zetmatrix.UsageError(f"threads_per_worker must be a whole number of at least 1, not {threads_per_worker!r}")
     start_timeout = check_timeout("start_timeout", start_timeout)
     shard_timeout = check_timeout("shard_timeout", shard_timeout)
     files = collect_files(paths if not isinstance(paths, (str, os.PathLike)) else [paths], kind)
@@ -264,7 +271,8 @@ def learn(
 
     own_cluster = None
     if client is None:
-        own_cluster, client = _cluster.start_local_cluster(_cluster.local_worker_count(), start_timeout)
+        own_cluster, client = _cluster.start_local_cluster(_cluster.local_worker_count(threads_per_worker), start_timeout,
+                                                           threads_per_worker)
     work = None
     try:
         _cluster.wait_for_a_worker(client, start_timeout)

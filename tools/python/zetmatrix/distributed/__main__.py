@@ -54,6 +54,8 @@ def main(argv=None) -> int:
     parser.add_argument("--scheduler", default="local:2", metavar="ADDRESS|local:N",
                         help="a Dask scheduler address (tcp://host:8786) or local:N for N local worker processes "
                              "(default local:2)")
+    parser.add_argument("--threads-per-worker", type=int, default=1, metavar="T",
+                        help="threads of each local worker (local:N only; default 1): a worker learns T shards at once")
     parser.add_argument("--shards", type=int, default=None, help="shards to split the files into (default: twice the workers)")
     parser.add_argument("--level", choices=["medium", "full"], default="medium")
     parser.add_argument("--kind", choices=["auto", "midi", "kern", "text"], default="auto")
@@ -76,6 +78,8 @@ def main(argv=None) -> int:
     in_main_thread = threading.current_thread() is threading.main_thread()
     previous_sigterm = signal.signal(signal.SIGTERM, _end_on_sigterm) if in_main_thread else None
     try:
+        if args.threads_per_worker < 1:
+            raise UsageError("--threads-per-worker must be at least 1")
         if args.shards is not None and args.shards < 1:
             raise UsageError("--shards must be at least 1")
         settings = _parse_settings(args.set)
@@ -88,7 +92,7 @@ def main(argv=None) -> int:
                 raise UsageError(f"--scheduler {args.scheduler}: expected local:N with a number N") from None
             if workers < 1:
                 raise UsageError("--scheduler local:N needs N of at least 1")
-            cluster, client = _cluster.start_local_cluster(workers, start_timeout)
+            cluster, client = _cluster.start_local_cluster(workers, start_timeout, args.threads_per_worker)
         else:
             client = _cluster.connect(args.scheduler, start_timeout)
 

@@ -37,11 +37,12 @@ def _within(seconds: Optional[float]) -> str:
     return "" if seconds is None else f" within {seconds:g} s"
 
 
-def local_worker_count() -> int:
-    """As many workers as this machine has cores for this process, one thread each."""
+def local_worker_count(threads_per_worker: int = 1) -> int:
+    """As many workers as this machine has cores for this process, given `threads_per_worker`
+    threads each (at least one worker)."""
     from dask.system import CPU_COUNT
 
-    return max(1, CPU_COUNT)
+    return max(1, CPU_COUNT // max(1, threads_per_worker))
 
 
 def _made_in_time(deadline: _Deadline, make, what: str):
@@ -64,15 +65,18 @@ def _made_in_time(deadline: _Deadline, make, what: str):
     return outcome["value"]
 
 
-def start_local_cluster(workers: int, timeout: Optional[float], **options):
-    """A local cluster of `workers` worker processes (one thread each) and a client of it, running
-    within `timeout` seconds (None: no limit), else ClusterStartTimeout. Returns (cluster, client).
-    options: further keyword arguments of dask.distributed.LocalCluster."""
+def start_local_cluster(workers: int, timeout: Optional[float], threads_per_worker: int = 1, **options):
+    """A local cluster of `workers` worker processes of `threads_per_worker` threads each and a
+    client of it, running within `timeout` seconds (None: no limit), else ClusterStartTimeout.
+    Returns (cluster, client). options: further keyword arguments of dask.distributed.LocalCluster.
+    A worker's threads learn and merge their shards side by side: each shard has a model of its own,
+    and the models of one process do not share state."""
     from dask.distributed import Client, LocalCluster
 
     deadline = _Deadline(timeout)
     cluster = _made_in_time(deadline,
-                            lambda: LocalCluster(n_workers=0, threads_per_worker=1, processes=True, **options),
+                            lambda: LocalCluster(n_workers=0, threads_per_worker=threads_per_worker, processes=True,
+                                                 **options),
                             "the scheduler of the local cluster")
     client = None
     try:
