@@ -84,29 +84,45 @@ void openSource(Source& s) {
   }
 }
 
-// Reads the element section position by position: each call gives the record at the next
-// position, or none for an empty one.
+// Reads the element section position by position, through a buffer of its own (the section is
+// most of the file): each call gives the record at the next position, or none for an empty one.
 class SectionReader {
  public:
-  explicit SectionReader(Source& source) : _source(source) {}
+  explicit SectionReader(Source& source) : _source(source), _buffer(kChunk) {}
   // False for an empty position; the record otherwise.
   bool next(unsigned char* record) {
     if (_emptyLeft > 0) {
       --_emptyLeft;
       return false;
     }
-    const int32_t first = _source.readInt();
+    need(4);
+    const int32_t first = int32At(_buffer.data(), _at);
     if (first < 0) {
+      _at += 4;
       _emptyLeft = -static_cast<long long>(first) - 1;
       return false;
     }
-    setInt32At(record, 0, first);
-    _source.read(record + 4, kMediumRecordSize - 4);
+    need(kMediumRecordSize);
+    std::memcpy(record, _buffer.data() + _at, kMediumRecordSize);
+    _at += kMediumRecordSize;
     return true;
   }
 
  private:
+  static constexpr size_t kChunk = 1 << 22;
+  // At least n unread bytes in the buffer.
+  void need(size_t n) {
+    if (_end - _at >= n) return;
+    std::memmove(_buffer.data(), _buffer.data() + _at, _end - _at);
+    _end -= _at;
+    _at = 0;
+    _end += std::fread(_buffer.data() + _end, 1, _buffer.size() - _end, _source.file.get());
+    if (_end < n) throw FileError(_source.path + ": the model file ends early or cannot be read");
+  }
+
   Source& _source;
+  std::vector<unsigned char> _buffer;
+  size_t _at = 0, _end = 0;
   long long _emptyLeft = 0;
 };
 
