@@ -4,6 +4,7 @@ also when a worker dies.
 
 A run is bounded in time (the cluster's start-up, each task) and leaves nothing behind: its shard
 folder goes when it ends, and what a run killed outright left goes with the next run."""
+import json
 import os
 import shutil
 import signal
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import textwrap
 import time
+from pathlib import Path
 
 import pytest
 from dask.distributed import Client, LocalCluster
@@ -46,9 +48,25 @@ def client():
             yield c
 
 
+def sidecar_by_identity(model, path):
+    """The music sidecar's entries keyed by what their submatrices are for instead of their IDs."""
+    identities = {row["id"]: zd._identity(row) for row in model.info()["submatrices"]}
+    entries = json.loads((Path(str(path) + ".music.json")).read_text())["submatrices"]
+    return {identities[int(i)]: entry for i, entry in entries.items()}
+
+
+@pytest.fixture(scope="module")
+def one_process_sidecar(corpus, tmp_path_factory):
+    path = tmp_path_factory.mktemp("one") / "one.zmx"
+    with zetmatrix.Model() as model:
+        model.learn(corpus)
+        model.save(path)
+        return sidecar_by_identity(model, path)
+
+
 @pytest.mark.parametrize("shards, cut_texts", [(4, False), (16, True)], ids=["texts-whole", "texts-cut"])
 def test_shards_on_two_workers_have_the_counters_of_one_process(shards, cut_texts, corpus, one_process, client,
-                                                                 tmp_path):
+                                                                 one_process_sidecar, tmp_path):
     expected, summary = one_process
     finished = []
     report = zd.learn([corpus], tmp_path / "m.zmx", client=client, shards=shards, cut_texts=cut_texts,
@@ -63,7 +81,13 @@ def test_shards_on_two_workers_have_the_counters_of_one_process(shards, cut_text
     assert sum(s.learned for s in report.shards) == summary["learned"]
     with zetmatrix.Model.load(tmp_path / "m.zmx") as merged:
         assert by_settings(merged) == expected
-    assert sorted(os.listdir(tmp_path)) == ["m.zmx"], "the shard models are cleaned up"
+        # How the music was played comes along; a submatrix learned by one shard has the entry one
+        # process gives it (one learned by several keeps the first's: the sidecar keeps no tallies).
+        sidecar = sidecar_by_identity(merged, tmp_path / "m.zmx")
+        assert sidecar.keys() == one_process_sidecar.keys()
+        alone = [i for i in sidecar if sum(i in r.identities for r in report.shards) == 1]
+        assert alone and all(sidecar[i] == one_process_sidecar[i] for i in alone)
+    assert sorted(os.listdir(tmp_path)) == ["m.zmx", "m.zmx.music.json"], "the shard models are cleaned up"
 
 
 def test_shards_on_the_threads_of_one_worker_have_the_counters_of_one_process(corpus, one_process, tmp_path):

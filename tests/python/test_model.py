@@ -213,8 +213,18 @@ def test_file_scores_are_the_tools(tunes_and_text, tmp_path):
 def test_merged_halves_are_the_whole_and_refusals_say_why(tmp_path):
     tunes = sorted((CORPUS / "midi-music").glob("*.mid"))
     with learned(*tunes) as whole, learned(*tunes[:2]) as first, learned(*tunes[2:]) as second:
+        second.save(tmp_path / "second.zmx")
         first.merge(second)
         assert by_settings(first) == by_settings(whole)
+        # How the second model's music was played follows its submatrices to their IDs here.
+        first.save(tmp_path / "merged.zmx")
+        identities = {m: {row["id"]: tuple(row[k] for k in ("meter", "texture", "soundFamily"))
+                          for row in m.info()["submatrices"]} for m in (first, second)}
+        merged, theirs = (json.loads((tmp_path / f"{name}.zmx.music.json").read_text())["submatrices"]
+                          for name in ("merged", "second"))
+        carried = {identities[second][int(i)]: e for i, e in theirs.items()}
+        here = {identities[first][int(i)]: e for i, e in merged.items()}
+        assert carried and all(here[key].get("opening") for key in carried)
         with zetmatrix.Model(level="full") as full:
             with pytest.raises(zetmatrix.Error, match="full-level model cannot be merged into a medium-level"):
                 first.merge(full)

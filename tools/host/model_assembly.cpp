@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include <zetmatrix/zetmatrix.h>
 
+#include "music_sidecar.h"
 #include "temporary_file.h"
+#include "text_sidecar.h"
 #include "tool_error.h"
 
 namespace zet_tool {
@@ -168,6 +172,31 @@ class SectionWriter {
   long long _empty = 0;
 };
 
+// The sidecars of the joined model: every entry of a source's sidecars under the submatrix's new
+// ID. A sidecar that would be empty is removed, so none of an earlier model stays beside it.
+void joinSidecars(const std::vector<std::string>& models, const AssemblyOrigins& origins, const std::string& out) {
+  std::map<int, SubmatrixMusic> music;
+  std::map<int, TextLineEnds> lines;
+  std::vector<std::map<int, SubmatrixMusic>> musicOf;
+  std::vector<std::map<int, TextLineEnds>> linesOf;
+  for (const std::string& model : models) {
+    musicOf.push_back(readMusicSidecar(model));
+    linesOf.push_back(readTextSidecar(model));
+  }
+  for (size_t t = 0; t < origins.size(); ++t) {
+    const auto [i, s] = origins[t];
+    const auto m = musicOf[static_cast<size_t>(i)].find(s);
+    if (m != musicOf[static_cast<size_t>(i)].end()) music[static_cast<int>(t)] = m->second;
+    const auto l = linesOf[static_cast<size_t>(i)].find(s);
+    if (l != linesOf[static_cast<size_t>(i)].end()) lines[static_cast<int>(t)] = l->second;
+  }
+  std::error_code ignored;
+  if (music.empty()) std::filesystem::remove(musicSidecarPath(out), ignored);
+  else writeMusicSidecar(out, music, {});
+  if (lines.empty()) std::filesystem::remove(textSidecarPath(out), ignored);
+  else writeTextSidecar(out, lines);
+}
+
 }  // namespace
 
 AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const std::string& out) {
@@ -267,6 +296,7 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
   section.finish();
   sink.flush();
   output.commit();
+  joinSidecars(models, origins, out);
   return origins;
 }
 

@@ -20,7 +20,8 @@ using AssemblyOrigins = std::vector<std::pair<int, int>>;
 
 // Writes the models' non-empty submatrices into one model file `out` (whole or not at all),
 // numbered in order: model 0's in ID order, then model 1's, and so on. The header and global
-// parameters are model 0's; appended update records are not carried. The models must be of the
+// parameters are model 0's; appended update records are not carried. The models' sidecars (how
+// their music was played, how their texts ended lines) are joined beside `out` under the new IDs. The models must be of the
 // medium level, written by this version, with the same element size; two submatrices of one kind
 // are not merged (use the library's merge for those). ToolError when the models do not qualify or
 // the result would not fit in one block; FileError when a file cannot be read or written.

@@ -272,10 +272,14 @@ void PythonModel::merge(PythonModel& other) {
   if (from.level() != into.level())
     throw ToolError(std::string("a ") + zet_tool::levelName(from.level()) + "-level model cannot be merged into a " +
                     zet_tool::levelName(into.level()) + "-level one");
+  // Where the merge puts each submatrix, found before it fills the free ones: how the other's music
+  // was played follows its counters.
+  const std::map<int, zet_tool::MergedSubmatrix> plan = zet_tool::planMerge(into.matrix(), from.matrix());
   char reason[512] = {};
   const int result = into.matrix()->mergeMatrix(from.matrix(), reason, sizeof reason);
   zet_tool::silenceLibrary();
   if (result != 1) throw ToolError(std::string("cannot be merged: ") + reason);
+  zet_tool::mergeMusicEntries(_music, other._music, plan);
 }
 
 void PythonModel::close() {

@@ -40,6 +40,8 @@ __all__ = ["learn", "split_into_shards", "ShardReport", "LearnReport", "Distribu
 # Fault injection for tests: when this environment variable names a file that does not exist yet,
 # the first shard task creates it and ends its worker process abruptly, as a crashed machine would.
 _KILL_ONCE_ENV = "ZETMATRIX_TEST_KILL_WORKER_ONCE"
+# The files the host keeps beside a model.
+_SIDECARS = (".music.json", ".text.json")
 
 
 @dataclass
@@ -119,20 +121,31 @@ def _plan_files(files: list, level: str, kind: str, max_length, settings) -> lis
 
 
 def _learn_units(model, units: Sequence[Unit], report: "ShardReport") -> None:
+    """Learns the units in order: runs of whole files in one learn() call each (how the music of a
+    submatrix was played is tallied per call, over all its files), text pieces one by one."""
+    files = []
+
+    def learn_files():
+        if files:
+            summary = model.learn(list(files))
+            report.learned += summary["learned"]
+            report.items += summary["items"]
+            report.refused.extend(tuple(r) for r in summary["refused"])
+            files.clear()
+
     for unit in units:
-        if unit.is_piece:
-            try:
-                report.items += model._learn_text_piece(unit.path, unit.begin, unit.end, unit.language)
-                report.learned += unit.counts_the_file
-            except _zetmatrix.Error as error:
-                reason = str(error).removeprefix(unit.path + ": ")
-                if not any(f == unit.path for f, _ in report.refused):
-                    report.refused.append((unit.path, reason))
+        if not unit.is_piece:
+            files.append(unit.path)
             continue
-        summary = model.learn(unit.path)
-        report.learned += summary["learned"]
-        report.items += summary["items"]
-        report.refused.extend(tuple(r) for r in summary["refused"])
+        learn_files()
+        try:
+            report.items += model._learn_text_piece(unit.path, unit.begin, unit.end, unit.language)
+            report.learned += unit.counts_the_file
+        except _zetmatrix.Error as error:
+            reason = str(error).removeprefix(unit.path + ": ")
+            if not any(f == unit.path for f, _ in report.refused):
+                report.refused.append((unit.path, reason))
+    learn_files()
 
 
 def _learn_shard(index: int, units: list, model_path: str, level: str, kind: str, max_length,
@@ -339,6 +352,13 @@ def _learn_on(client, files, out, work, shards, level, kind, max_length, setting
                          name="assembly"): "the assembly"}
     for _ in finished_in_time(client, joined, shard_timeout, "the shard timeout"):
         pass
-    move_whole(client.gather(list(joined))[0], out)
+    assembled = client.gather(list(joined))[0]
+    move_whole(assembled, out)
+    # How the music was played and how texts ended lines lie beside the model (see the host's sidecars).
+    for suffix in _SIDECARS:
+        if os.path.exists(assembled + suffix):
+            move_whole(assembled + suffix, out + suffix)
+        elif os.path.exists(out + suffix):
+            os.unlink(out + suffix)  # an earlier model's, which describes nothing of this one
     return LearnReport(out=out, shards=reports, plan_seconds=plan_seconds, learn_seconds=learn_seconds,
                        assembly_seconds=time.perf_counter() - started)
