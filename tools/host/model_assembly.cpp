@@ -30,6 +30,7 @@ constexpr size_t kMediumRecordSize = 40;
 constexpr size_t kRecordIdAt = 20;                  // an information record's submatrix ID
 constexpr size_t kChildAt = 24, kParentAt = 28;     // an element record's links to its first child and parent
 constexpr long long kLargestBlock = 134217728;
+constexpr int kMostSubmatrices = 16384;  // a file names at most this many
 
 int32_t int32At(const unsigned char* bytes, size_t at) {
   int32_t v;
@@ -74,7 +75,8 @@ void openSource(Source& s) {
   s.maxMatrices = int32At(s.header, kMaxMatricesAt);
   s.stack = int32At(s.header, kStackAt);
   const int count = int32At(s.header, kMatricesAt);
-  if (s.maxMatrices < 1 || count < 1 || count > s.maxMatrices || s.stack < s.maxMatrices - 1)
+  if (s.maxMatrices < 1 || s.maxMatrices > kMostSubmatrices || count < 1 || count > s.maxMatrices ||
+      s.stack < s.maxMatrices - 1 || s.stack >= kLargestBlock)
     throw FileError(s.path + ": a damaged model file header");
   for (int id = 0; id < count; ++id) {
     const int32_t size = s.readInt();
