@@ -65,6 +65,22 @@ int countedElements(const ZetMatrixBase& m) {
 
 // The walk counted in block order: every accepted slot once, nothing printed. False when the
 // order of the walk matters (the tally is then incomplete).
+// Counts a slot's start element and symbol; false when its symbol has an illegal down handle
+// (said as an error when `report`).
+bool countStartAndSymbol(TestedMatrix t, Tally& tally, int position, bool report) {
+  if (t.medium != nullptr && t.medium->getMediumElement(position)->_writeCountWithoutPredecessor > 0)
+    ++tally.startElements;
+  if (t.full == nullptr) return true;
+  const ZetMatrixElement* fe = t.full->getFullElement(position);
+  if (fe->_symbolID <= 0) return true;
+  ++tally.symbols;
+  if (fe->_symbolDownLinkHandle >= 0) return true;
+  if (report)
+    dbPrintf(0, "error performMatrixConsistencyTest: symbol %d with illegal handle %d found!\n", fe->_symbolID,
+             fe->_symbolDownLinkHandle);
+  return false;
+}
+
 bool countInBlockOrder(TestedMatrix t, Tally& tally, DeterminationMemo* rules) {
   ZetMatrixBase& m = t.m;
   const ZetMatrixBaseInfo* info = m.getMatrixInfo();
@@ -79,15 +95,7 @@ bool countInBlockOrder(TestedMatrix t, Tally& tally, DeterminationMemo* rules) {
     AcceptedSlots::Result r;
     if (!accepted.resolve(position, &r)) return false;
     if (!r.accepted) continue;
-    if (t.medium != nullptr && t.medium->getMediumElement(position)->_writeCountWithoutPredecessor > 0)
-      ++tally.startElements;
-    if (t.full != nullptr) {
-      const ZetMatrixElement* fe = t.full->getFullElement(position);
-      if (fe->_symbolID > 0) {
-        ++tally.symbols;
-        if (fe->_symbolDownLinkHandle < 0) return false;
-      }
-    }
+    if (!countStartAndSymbol(t, tally, position, false)) return false;
     if (e->_writeCount > 0 &&
         countWritten(t, tally, position, nullptr, r.depth, rules, r.reached, false, nullptr) != Counted::kPassed)
       return false;
@@ -144,19 +152,7 @@ bool walkInTreeOrder(TestedMatrix t, Tally& tally, DeterminationMemo* rules, boo
     const bool reached = f.lookupReachesField && position != id && e->_offsetToElementInPrevDimension != 0 &&
                          x == e->_indexInDimension;
     if (trim) tally.highestSlot = std::max(tally.highestSlot, position);
-    if (t.medium != nullptr && t.medium->getMediumElement(position)->_writeCountWithoutPredecessor > 0)
-      ++tally.startElements;
-    if (t.full != nullptr) {
-      const ZetMatrixElement* fe = t.full->getFullElement(position);
-      if (fe->_symbolID > 0) {
-        ++tally.symbols;
-        if (fe->_symbolDownLinkHandle < 0) {
-          dbPrintf(0, "error performMatrixConsistencyTest: symbol %d with illegal handle %d found!\n", fe->_symbolID,
-                   fe->_symbolDownLinkHandle);
-          *passed = false;
-        }
-      }
-    }
+    if (!countStartAndSymbol(t, tally, position, true)) *passed = false;
     if (e->_writeCount > 0 &&
         countWritten(t, tally, position, phrase.data(), depth, rules, reached, trim,
                      "error matrixConsistency-Test: point without rule unexpected for phraseMatrix:\n") !=

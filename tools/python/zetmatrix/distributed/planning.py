@@ -100,9 +100,7 @@ def cut_into_tasks(plans: Sequence[dict], tasks: int, cut_texts: bool = True) ->
     units = []
     for index, (plan, weight) in enumerate(zip(plans, weights)):
         units.extend(_pieces(plan, index, weight, share, cut_texts))
-    units.sort(key=lambda u: (ranks[u.keys[0]] if u.keys else -1, u.index, u.begin))
-    total = sum(u.weight for u in units)
-    share = total / tasks
+    units.sort(key=lambda u: (ranks[u.keys[0]] if u.keys else -1, u.index, u.begin))  # pieces keep the weight
     groups: List[List[Unit]] = [[] for _ in range(tasks)]
     done = 0.0
     for unit in units:
