@@ -45,6 +45,7 @@ def main():
     parser = bench_corpus.parser(repeats=3)
     parser.add_argument("--tool", default=os.path.join(bench_corpus.ROOT, "build", "tools", "zetmatrix", "zetmatrix"))
     parser.add_argument("--workers", type=int, default=2)
+    parser.add_argument("--shards", type=int, default=0, help="learning tasks of the cluster (default: twice the workers)")
     args = parser.parse_args()
     paths = bench_corpus.corpus_paths(args)
 
@@ -70,9 +71,10 @@ def main():
             runs = []
             for _ in range(args.repeats):
                 started = time.perf_counter()
+                # The shard folder goes where learn() puts it: in memory, the workers being local.
                 report = zetmatrix.distributed.learn(paths, os.path.join(work, "cluster.zmx"), client=client,
-                                                     shards=2 * args.workers, max_length=args.max_length,
-                                                     workdir=os.path.join(work, "shards"))
+                                                     shards=args.shards or 2 * args.workers,
+                                                     max_length=args.max_length)
                 runs.append((time.perf_counter() - started, report.plan_seconds, report.learn_seconds,
                              report.assembly_seconds, max(s.seconds for s in report.shards)))
         total, planning, learning, assembly, longest = (statistics.median(r[i] for r in runs) for i in range(5))

@@ -1,6 +1,8 @@
 // Construction, factories, the successor generators and the medium write of ZetMatrixMedium.
+#include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "model/kernel_preprocess_memo.h"
 #include "model/kernel_search_memo.h"
@@ -11,6 +13,15 @@
 ZetMatrixMedium::ZetMatrixMedium() : ZetMatrixMedium(sizeof(ZetMatrixMediumElement)) {}
 
 ZetMatrixMedium::ZetMatrixMedium(size_t elementSize) : ZetMatrixBase(elementSize), _itemBuffer{} {}
+
+int ZetMatrixMedium::setLearnedFirstValues(const int* values, int count) {
+  if (count < 0 || (count > 0 && values == nullptr)) return 0;
+  std::vector<int> chosen(values, values + count);
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  _learnedFirstValues = std::move(chosen);
+  return 1;
+}
 
 ZetMatrixMedium::~ZetMatrixMedium() = default;
 

@@ -243,6 +243,12 @@ struct LearningRun {
   bool useStart = false;
   bool verbose = false;
   bool plain = false;  // every phrase from the root (the reference walk, see model/internal/reference_walks.h)
+  // The first values of the phrases this run writes (sorted), or null for every phrase: a share
+  // of a run split by first values (see setLearnedFirstValues).
+  const std::vector<int>* firstValues = nullptr;
+  // The starts whose phrases a share writes, ascending, when the run keeps no phrase tables (the
+  // tables number every phrase, so a run that keeps them visits every start and skips the others').
+  std::vector<int> shareStarts;
   int maxDim = 0;
   int existing = 0;  // phrases that were already there
   PhraseTables tables;
@@ -330,17 +336,18 @@ constexpr int kFetchStages = 10;
 // large matrix the number of lines in flight, not the instructions, sets the pace.
 class FetchAhead {
  public:
-  // Advances the starts ahead of s in pass k (starts of the pass: starts).
-  void advance(ZetMatrixBaseElement* const* data, long long blockSize, const zet::LearningRun& run, int k, int s,
-               int starts) {
+  // Advances the starts ahead of the j-th start the pass k visits (it visits `count` starts: every
+  // start, or a share's, see LearningRun::shareStarts).
+  void advance(ZetMatrixBaseElement* const* data, long long blockSize, const zet::LearningRun& run, int k, int j,
+               int count) {
     const int d = kFetchDistance;
     for (int stage = kFetchStages; stage >= 1; --stage) {
-      const int t = s + stage * d;
-      if (t >= starts) continue;
-      Chain& chain = ring_[t & (kRing - 1)];
+      const int ahead = j + stage * d;
+      if (ahead >= count) continue;
+      Chain& chain = ring_[ahead & (kRing - 1)];
       // A start's first visit: the deepest stage, or the first of the pass when it is that near.
-      if (stage == kFetchStages || s < d) chain.phase = kBegin;
-      step(data, blockSize, run, k, t, chain);
+      if (stage == kFetchStages || j < d) chain.phase = kBegin;
+      step(data, blockSize, run, k, run.shareStarts.empty() ? ahead : run.shareStarts[static_cast<size_t>(ahead)], chain);
     }
   }
 
@@ -547,6 +554,12 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
   run.c = c;
   if (!preprocessForLearning(sequence, length, run)) return 0;
   if (!trainingRunHasRoom(this, run.n)) return 0;
+  if (!_learnedFirstValues.empty() && getMatrixMediumInfo()->getIncludeOverdeterminedRules() == 0) {
+    // Whether a phrase is determined depends on its shorter suffixes, which begin with other values.
+    dbPrintf(0, "updateMatrixWithCombinedSequence: a share of the first values cannot skip determined phrases "
+                "(includeOverdeterminedRules is 0); nothing learned\n");
+    return 0;
+  }
   if (!countSequenceAtRoot(run)) return -2;
   if (!prepareLearningRun(run, phrasesOut != nullptr)) return -2;
 
@@ -564,9 +577,19 @@ int ZetMatrixMedium::learnPhrases(int* sequence, int length, int c, int* numberO
       while (nextThreshold <= c * (k - 1)) nextThreshold += progressStep;
     }
     const int starts = run.n - k + 1;
-    for (int s = 0; s < starts && result == 1; ++s) {
-      if (k > 1 && !run.plain) ahead.advance(_matrixData, getMatrixBlockSize(), run, k, s, starts);
-      result = learnPhrase(run, k, s);
+    if (run.shareStarts.empty()) {
+      for (int s = 0; s < starts && result == 1; ++s) {
+        if (k > 1 && !run.plain) ahead.advance(_matrixData, getMatrixBlockSize(), run, k, s, starts);
+        result = learnPhrase(run, k, s);
+      }
+    } else {
+      // A share visits only the starts of its first values (ascending, so the pass's are a prefix).
+      const int count = static_cast<int>(std::lower_bound(run.shareStarts.begin(), run.shareStarts.end(), starts) -
+                                         run.shareStarts.begin());
+      for (int j = 0; j < count && result == 1; ++j) {
+        if (k > 1 && !run.plain) ahead.advance(_matrixData, getMatrixBlockSize(), run, k, j, count);
+        result = learnPhrase(run, k, run.shareStarts[static_cast<size_t>(j)]);
+      }
     }
   }
   if (reportProgress) matrixProgressDisplay(progressTotal, progressTotal);
@@ -623,6 +646,7 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
   run.useStart = info->getUseStartOfSequence() == 1;
   run.verbose = zetGetGlobalDebugLevel() >= 8;
   run.plain = zet::referenceWalks();
+  run.firstValues = _learnedFirstValues.empty() ? nullptr : &_learnedFirstValues;
   run.maxDim = info->getMaxDimOfMatrix();
   const int maxPhrase = info->getMaxPhraseLengthForUpdateWithSequence();
   run.phraseItems = run.n < maxPhrase ? run.n : maxPhrase;
@@ -647,6 +671,14 @@ bool ZetMatrixMedium::prepareLearningRun(zet::LearningRun& run, bool keepTables)
       run.prefixPosition.assign(static_cast<size_t>(run.n), -1);
       run.prefixRecord.assign(static_cast<size_t>(run.n), nullptr);
       run.parentPosition.assign(static_cast<size_t>(run.n), -1);
+      if (run.firstValues != nullptr && tables.signedLengths == nullptr && tables.phrases == nullptr) {
+        for (int s = 0; s < run.n; ++s)
+          if (std::binary_search(run.firstValues->begin(), run.firstValues->end(), run.phraseAt(s)[0]))
+            run.shareStarts.push_back(s);
+        // A share without a phrase of its own visits nothing: n, past every pass's starts, keeps
+        // the list from reading as "every start".
+        if (run.shareStarts.empty()) run.shareStarts.push_back(run.n);
+      }
       if (!run.plain) run.moved.reserve(run.n);  // without it (no memory), moved elements are found the long way
     } catch (...) {
       allocated = false;
@@ -675,6 +707,14 @@ int ZetMatrixMedium::learnPhrase(zet::LearningRun& run, int k, int s) {
       return -2;
     }
     std::memcpy(tables.phrases[number], phrase, sizeof(int) * static_cast<size_t>(values));
+  }
+  // Another share's phrase: everything it would touch lies below another child of the root, and
+  // so does every phrase the determined skip or a post-write compares it with (they share its
+  // first value). The tables above keep their entries so that every share numbers phrases alike.
+  if (run.firstValues != nullptr && run.shareStarts.empty() &&
+      !std::binary_search(run.firstValues->begin(), run.firstValues->end(), phrase[0])) {
+    rememberPhraseElement(_matrixData, run, s, -1);
+    return 1;
   }
   // Existence, from the prefix's element when it is found where it was written (or through its
   // parent); otherwise from the root.

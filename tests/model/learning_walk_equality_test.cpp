@@ -222,6 +222,86 @@ TEST_P(LearningWalk, TuneSetOfTwoValueItemsLearnsTheSamePhrasesAsThePlainWalk) {
   compare(tunes, 1, 2, 0);
 }
 
+// A run split by first values: three matrices learn the same texts, each writing the phrases that
+// begin with its own values. Their trees are disjoint below the root, together they are the tree of
+// learning everything, and the roots agree; the records' element counts add up. A share of a value
+// no text holds learns no phrase but still counts the sequences at its root.
+TEST(LearningShares, SharesOfTheFirstValuesTogetherHoldTheWholeTree) {
+  const std::vector<std::vector<int>> texts = {readBytes(ZET_TEST_DATA_DIR "/symbols/de-grimm-page.txt", 4000),
+                                               readBytes(ZET_TEST_DATA_DIR "/model/en-tom-sawyer.txt", 12000)};
+  constexpr int kShares = 3;
+  MediumPtr whole = newMedium();
+  std::vector<MediumPtr> shares;
+  for (int i = 0; i < kShares; ++i) shares.push_back(newMedium());
+  for (int i = 0; i <= kShares; ++i) {
+    ZetMatrixMedium* m = i < kShares ? shares[static_cast<size_t>(i)].get() : whole.get();
+    preparePlain(m, 1, 8, 1000);
+    m->setMatrixType(3);
+    if (i == kShares) continue;
+    std::vector<int> values;
+    for (int v = i; v < 256; v += kShares) values.push_back(v);
+    ASSERT_EQ(1, m->setLearnedFirstValues(values.data(), static_cast<int>(values.size())));
+  }
+  // Share 0 keeps the phrase tables (and so visits every start); the others visit only their own.
+  for (std::vector<int> text : texts)
+    for (int i = 0; i <= kShares; ++i) {
+      ZetMatrixMedium* m = i < kShares ? shares[static_cast<size_t>(i)].get() : whole.get();
+      if (i == 0 || i == kShares)
+        ASSERT_EQ(1, learn(m, text, 3, 1, 1000, 0).result);
+      else
+        ASSERT_EQ(1, m->updateMatrixWithCombinedSequence(text.data(), static_cast<int>(text.size()), 3, 1, 1000, 0));
+    }
+
+  const TreeDump expected = dumpSubmatrix(whole.get());
+  TreeDump joined;
+  InfoCounts sum{};
+  const ZetMatrixMediumElement* wholeRoot = whole->getMediumElement(0);
+  for (int i = 0; i < kShares; ++i) {
+    ZetMatrixMedium* m = shares[static_cast<size_t>(i)].get();
+    const TreeDump part = dumpSubmatrix(m);
+    EXPECT_GT(part.size(), expected.size() / 10);
+    for (const auto& [path, stored] : part) {
+      ASSERT_EQ(i, path[0] % kShares) << "share " << i << " wrote a phrase of another share";
+      ASSERT_TRUE(joined.emplace(path, stored).second);
+    }
+    const ZetMatrixMediumElement* root = m->getMediumElement(0);
+    EXPECT_EQ(wholeRoot->getWriteCount(), root->getWriteCount());
+    EXPECT_EQ(wholeRoot->getWriteCountWithSuccessor(), root->getWriteCountWithSuccessor());
+    const InfoCounts c = infoCounts(m);
+    sum = {sum.elements + c.elements, sum.writeElements + c.writeElements, sum.writeCounts + c.writeCounts,
+           sum.writeEvents + c.writeEvents, sum.startElements + c.startElements, sum.endElements + c.endElements};
+  }
+  EXPECT_TRUE(joined == expected);
+  MediumPtr none = newMedium();
+  preparePlain(none.get(), 1, 8, 1000);
+  none->setMatrixType(3);
+  const int unused = 300;
+  ASSERT_EQ(1, none->setLearnedFirstValues(&unused, 1));
+  for (std::vector<int> text : texts)
+    ASSERT_EQ(1, none->updateMatrixWithCombinedSequence(text.data(), static_cast<int>(text.size()), 3, 1, 1000, 0));
+  EXPECT_TRUE(dumpSubmatrix(none.get()).empty());
+  EXPECT_EQ(wholeRoot->getWriteCount(), none->getMediumElement(0)->getWriteCount());
+  EXPECT_EQ(wholeRoot->getWriteCountWithSuccessor(), none->getMediumElement(0)->getWriteCountWithSuccessor());
+  EXPECT_TRUE(sum == infoCounts(whole.get()));
+
+  // The determined skip reads the phrases of other first values (a phrase's shorter suffixes): a
+  // share that skips is refused before it writes anything.
+  ZetMatrixMedium* m = shares[0].get();
+  m->setIncludeOverdeterminedRules(0);
+  const int elements = m->getNumberOfMatrixElements();
+  const std::vector<int> text = readBytes(ZET_TEST_DATA_DIR "/symbols/en-tom-sawyer-page.txt", 4000);
+  EXPECT_EQ(0, learn(m, text, 3, 1, 1000, 0).result);
+  EXPECT_EQ(elements, m->getNumberOfMatrixElements());
+
+  // Back to every phrase; a count without values is refused and changes nothing.
+  const int one = 7;
+  EXPECT_EQ(0, m->setLearnedFirstValues(nullptr, 2));
+  EXPECT_EQ(0, m->setLearnedFirstValues(&one, -1));
+  EXPECT_EQ(86u, m->getLearnedFirstValues().size());
+  EXPECT_EQ(1, m->setLearnedFirstValues(nullptr, 0));
+  EXPECT_TRUE(m->getLearnedFirstValues().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Lengths, LearningWalk,
                          testing::Values(Case{"L3_skip", 3, true, 1}, Case{"L8_all", 8, false, 1},
                                          Case{"L8_skip", 8, true, 1}, Case{"L16_skip_layout", 16, true, 3},

@@ -64,18 +64,23 @@ def one_process_sidecar(corpus, tmp_path_factory):
         return sidecar_by_identity(model, path)
 
 
-@pytest.mark.parametrize("shards, cut_texts", [(4, False), (16, True)], ids=["texts-whole", "texts-cut"])
-def test_shards_on_two_workers_have_the_counters_of_one_process(shards, cut_texts, corpus, one_process, client,
+@pytest.mark.parametrize("shards, texts", [(4, "whole"), (16, "cut"), (16, "shared")],
+                         ids=["texts-whole", "texts-cut", "texts-shared"])
+def test_shards_on_two_workers_have_the_counters_of_one_process(shards, texts, corpus, one_process, client,
                                                                  one_process_sidecar, tmp_path):
     expected, summary = one_process
     finished = []
-    report = zd.learn([corpus], tmp_path / "m.zmx", client=client, shards=shards, cut_texts=cut_texts,
+    report = zd.learn([corpus], tmp_path / "m.zmx", client=client, shards=shards, cut_texts=texts == "cut",
+                      share_texts=texts == "shared",
                       progress=lambda shard, done, total: finished.append((shard.index, done, total)))
     tasks = len(report.shards)
     assert sorted(i for i, _, _ in finished) == list(range(tasks)) and finished[-1][1:] == (tasks, tasks)
-    # Cut texts are learned in pieces by several shards; whole ones by one.
+    # Cut or shared texts are learned by several shards; whole ones by one. The corpus has two texts
+    # of each language, so a shared text's shares are joined before they merge with the other text.
     shared = {f for s in report.shards for f in s.files if sum(f in t.files for t in report.shards) > 1}
-    assert bool(shared) == cut_texts and all(f.endswith(".txt") for f in shared)
+    assert bool(shared) == (texts != "whole") and all(f.endswith(".txt") for f in shared)
+    assert all(s.share_of in shared for s in report.shards if s.share_of) and \
+        any(s.share_of for s in report.shards) == (texts == "shared")
     assert report.failed_shards == []
     assert sorted(report.refused) == sorted(summary["refused"]) and len(summary["refused"]) == 3
     assert sum(s.learned for s in report.shards) == summary["learned"]
@@ -129,6 +134,39 @@ def test_bad_files_are_reported_and_the_others_go_on(corpus, client, tmp_path):
         music.learn(corpus / "midi-music")
         with zetmatrix.Model.load(tmp_path / "m.zmx") as merged:
             assert by_settings(merged) == by_settings(music)
+
+
+def test_texts_learned_in_shares_join_by_copying_into_the_model_of_one_process(client, tmp_path):
+    # One text of each language: each text's shares join with the other models in one pass, and
+    # the model equals one process's, its records (element counts, index ranges) included.
+    corpus = tmp_path / "corpus"
+    shutil.copytree(CORPUS / "midi-music", corpus / "midi-music")
+    (corpus / "text").mkdir()
+    for name in ["de-grimm-maerchen-1.txt", "en-tom-sawyer-2.txt"]:
+        shutil.copy(CORPUS / "text" / name, corpus / "text" / name)
+    report = zd.learn([corpus], tmp_path / "m.zmx", client=client, shards=8)
+    shares = [s for s in report.shards if s.share_of]
+    assert {s.share_of for s in shares} == {str(corpus / "text" / "de-grimm-maerchen-1.txt"),
+                                            str(corpus / "text" / "en-tom-sawyer-2.txt")}
+    assert all(len(s.files) == 1 for s in shares) and len(shares) >= 4
+    with zetmatrix.Model() as whole, zetmatrix.Model.load(tmp_path / "m.zmx") as joined:
+        summary = whole.learn(corpus)
+        assert by_settings(joined) == by_settings(whole)
+        rows = lambda m: sorted((tuple(sorted(r.items())) for r in m.info()["submatrices"] if r.pop("id") >= 0),
+                                key=lambda r: repr(r))
+        assert rows(joined) == rows(whole)
+    assert sum(s.learned for s in report.shards) == summary["learned"]
+    assert sum(s.items for s in report.shards) == summary["items"]
+
+
+def test_shares_cover_every_byte_once_and_balance_what_occurs():
+    counts = [0] * 256
+    for value, n in {32: 900, 101: 500, 110: 300, 116: 280, 97: 260, 46: 20, 10: 15}.items():
+        counts[value] = n
+    shares = zd.planning.share_values(counts, 3)
+    assert sorted(v for s in shares for v in s) == list(range(256))
+    loads = [sum(counts[v] for v in s) for s in shares]
+    assert max(loads) - min(loads) <= 300 and min(len(s) for s in shares) >= 80
 
 
 def test_text_pieces_cut_where_the_plan_allows_add_up_to_the_whole(tmp_path):
@@ -326,8 +364,9 @@ def test_a_timeout_is_a_positive_number_of_seconds(name, value, tmp_path):
 def test_what_a_run_ended_by_a_signal_leaves_goes_with_the_next_run(signum, exit_code, leaves_its_folder, corpus,
                                                                      client, tmp_path):
     host, ended, running = socket.gethostname(), _ended_process_id(), os.getpid()
+    # The shard folder goes where the model goes (by default it would go to memory: the workers are local).
     run = subprocess.Popen([sys.executable, "-m", "zetmatrix.distributed", str(corpus), "-o", str(tmp_path / "m.zmx"),
-                            "--scheduler", "local:1", "--shards", "9"],
+                            "--scheduler", "local:1", "--shards", "9", "--workdir", str(tmp_path)],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     try:
         folder, deadline = None, time.monotonic() + 120
@@ -357,5 +396,5 @@ def test_what_a_run_ended_by_a_signal_leaves_goes_with_the_next_run(signum, exit
         (tmp_path / name).mkdir()
     (tmp_path / kept[3]).write_bytes(b"being written")
     (tmp_path / f"m.zmx.zsave-{ended}-9a3e").write_bytes(b"left by a killed run")
-    zd.learn([corpus / "text"], tmp_path / "m.zmx", client=client)
+    zd.learn([corpus / "text"], tmp_path / "m.zmx", client=client, workdir=tmp_path)
     assert sorted(os.listdir(tmp_path)) == sorted(kept + ["m.zmx"])

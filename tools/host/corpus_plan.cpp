@@ -50,6 +50,8 @@ void planText(ZetMatrixMedium* matrix, FilePlan& plan) {
   }
   plan.items = static_cast<long long>(bytes.size());
   if (bytes.empty()) return;  // learned as nothing, into no submatrix
+  plan.byteCounts.assign(256, 0);
+  for (const char c : bytes) ++plan.byteCounts[static_cast<unsigned char>(c)];
   plan.language = matrix->getGlobalLanguage();
   if (plan.language == 0) {
     std::vector<char> name(plan.path.begin(), plan.path.end());

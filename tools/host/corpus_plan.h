@@ -26,6 +26,9 @@ struct FilePlan {
   // Text: the byte offsets where it may be cut into pieces that, learned apart, add up to the
   // counters of the whole (ascending, each strictly inside the text).
   std::vector<long long> cuts;
+  // Text: how often each byte value occurs (256 counts). A phrase begins at every byte, so these
+  // weigh the shares of a text split among processes by the first value of its phrases.
+  std::vector<long long> byteCounts;
 };
 
 // Plans one file as `matrix` (set up for learning, see configureLearning) would learn it.

@@ -1,16 +1,19 @@
 #include "model_assembly.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include <zetmatrix/zetmatrix.h>
 
 #include "music_sidecar.h"
+#include "share_records.h"
 #include "temporary_file.h"
 #include "text_sidecar.h"
 #include "tool_error.h"
@@ -28,7 +31,10 @@ constexpr size_t kVersionAt = 512, kMaxMatricesAt = 520, kMatricesAt = 524, kUpd
 constexpr int kMediumInfoType = 1;
 constexpr size_t kMediumRecordSize = 40;
 constexpr size_t kRecordIdAt = 20;                  // an information record's submatrix ID
-constexpr size_t kChildAt = 24, kParentAt = 28;     // an element record's links to its first child and parent
+// An element record: writeCount, value, index, links to the next and previous member of its
+// field, to its first child and to its parent, then the two medium counters.
+constexpr size_t kWriteCountAt = 0, kIndexAt = 12, kNextAt = 16, kPreviousAt = 20, kChildAt = 24, kParentAt = 28,
+                 kWithSuccessorAt = 32, kWithoutPredecessorAt = 36;
 constexpr long long kLargestBlock = 134217728;
 constexpr int kMostSubmatrices = 16384;  // a file names at most this many
 
@@ -201,7 +207,128 @@ void joinSidecars(const std::vector<std::string>& models, const AssemblyOrigins&
 
 }  // namespace
 
-AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const std::string& out) {
+namespace {
+
+// A submatrix of the assembled model: the submatrix `id` of one model, or of every model of a share
+// group (the shares of one learning run, whose trees are disjoint below the root).
+struct Unit {
+  std::vector<int> models;
+  int id = 0;
+  bool shared() const { return models.size() > 1; }
+};
+
+// A child of a share's root, moved into the field below the joined root: its index there, where
+// it was in its model, and its record.
+struct RootChild {
+  int index;
+  int model;
+  long long from;
+  std::array<unsigned char, kMediumRecordSize> record;
+};
+
+// The submatrices in the order of the new IDs: each model's in ID order, a share group's when its
+// first model comes, by ID (a submatrix is there when its root has a child in some share).
+std::vector<Unit> planUnits(const std::vector<Source>& sources,
+                            const std::vector<std::vector<std::vector<unsigned char>>>& roots,
+                            const std::vector<std::vector<int>>& shareGroups) {
+  std::vector<int> groupOf(sources.size(), -1);
+  for (size_t g = 0; g < shareGroups.size(); ++g)
+    for (int i : shareGroups[g]) {
+      if (i < 0 || static_cast<size_t>(i) >= sources.size() || groupOf[static_cast<size_t>(i)] >= 0)
+        throw UsageError("a share group names a model that is not there or is in another group");
+      groupOf[static_cast<size_t>(i)] = static_cast<int>(g);
+    }
+  auto holds = [&](int i, int id) {
+    const Source& s = sources[static_cast<size_t>(i)];
+    const auto& root = roots[static_cast<size_t>(i)];
+    return id < static_cast<int>(s.records.size()) && !root[static_cast<size_t>(id)].empty();
+  };
+  auto nonEmpty = [&](int i, int id) {
+    return holds(i, id) && int32At(roots[static_cast<size_t>(i)][static_cast<size_t>(id)].data(), kChildAt) != 0;
+  };
+  std::vector<Unit> units;
+  std::vector<bool> placed(shareGroups.size(), false);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const int g = groupOf[i];
+    if (g < 0) {
+      for (int id = 0; id < sources[i].maxMatrices; ++id)
+        if (nonEmpty(static_cast<int>(i), id)) units.push_back({{static_cast<int>(i)}, id});
+      continue;
+    }
+    if (placed[static_cast<size_t>(g)]) continue;
+    placed[static_cast<size_t>(g)] = true;
+    int most = 0;
+    for (int m : shareGroups[static_cast<size_t>(g)]) most = std::max(most, sources[static_cast<size_t>(m)].maxMatrices);
+    for (int id = 0; id < most; ++id) {
+      Unit unit{{}, id};
+      bool any = false;
+      for (int m : shareGroups[static_cast<size_t>(g)]) {
+        if (!holds(m, id)) continue;
+        unit.models.push_back(m);
+        any = any || nonEmpty(m, id);
+      }
+      if (any) units.push_back(std::move(unit));
+    }
+  }
+  return units;
+}
+
+// The children of the shares' roots, per unit (pass one over the share models' element sections):
+// sorted by index, which must differ from share to share.
+std::vector<std::vector<RootChild>> findRootChildren(std::vector<Source>& sources, const std::vector<Unit>& units,
+                                                     const std::vector<std::vector<int>>& newId) {
+  std::vector<std::vector<RootChild>> children(units.size());
+  std::vector<bool> shares(sources.size(), false);
+  for (const Unit& u : units)
+    if (u.shared())
+      for (int m : u.models) shares[static_cast<size_t>(m)] = true;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    if (!shares[i]) continue;
+    Source again;
+    again.path = sources[i].path;
+    openSource(again);
+    SectionReader reader(again);
+    std::array<unsigned char, kMediumRecordSize> record;
+    for (long long p = 0; p <= again.stack; ++p) {
+      if (!reader.next(record.data()) || p < again.maxMatrices) continue;
+      const long long parent = p + int32At(record.data(), kParentAt);
+      if (parent < 0 || parent >= again.maxMatrices) continue;
+      const int t = newId[i][static_cast<size_t>(parent)];
+      if (t < 0) throw FileError(again.path + ": an element hangs from an empty submatrix");
+      children[static_cast<size_t>(t)].push_back({int32At(record.data(), kIndexAt), static_cast<int>(i), p, record});
+    }
+  }
+  for (size_t t = 0; t < children.size(); ++t) {
+    auto& c = children[t];
+    std::sort(c.begin(), c.end(), [](const RootChild& a, const RootChild& b) { return a.index < b.index; });
+    for (size_t k = 1; k < c.size(); ++k)
+      if (c[k].index == c[k - 1].index)
+        throw ToolError("submatrix " + std::to_string(units[t].id) + " of " + sources[static_cast<size_t>(c[k].model)].path +
+                        " and of " + sources[static_cast<size_t>(c[k - 1].model)].path + " both hold phrases that begin with " +
+                        std::to_string(c[k].index) + ": they are not shares of one learning run");
+  }
+  return children;
+}
+
+// The root of a unit: the first model's; the shares' roots must agree (every share counts every
+// sequence there).
+std::vector<unsigned char> unitRoot(const Unit& unit, const std::vector<Source>& sources,
+                                    const std::vector<std::vector<std::vector<unsigned char>>>& roots) {
+  const auto& first = roots[static_cast<size_t>(unit.models[0])][static_cast<size_t>(unit.id)];
+  for (int m : unit.models) {
+    const auto& other = roots[static_cast<size_t>(m)][static_cast<size_t>(unit.id)];
+    for (size_t at : {kWriteCountAt, kWithSuccessorAt, kWithoutPredecessorAt})
+      if (int32At(other.data(), at) != int32At(first.data(), at))
+        throw ToolError("submatrix " + std::to_string(unit.id) + " of " + sources[static_cast<size_t>(m)].path +
+                        " counts other sequences at its root than the first share: not shares of one learning run");
+  }
+  return first;
+}
+
+}  // namespace
+
+AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const std::string& out,
+                                   const std::vector<std::vector<int>>& shareGroups) {
   if (models.empty()) throw UsageError("nothing to assemble");
   std::vector<Source> sources(models.size());
   for (size_t i = 0; i < models.size(); ++i) {
@@ -216,32 +343,53 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
   std::vector<std::vector<std::vector<unsigned char>>> roots(sources.size());
   std::vector<SectionReader> readers;
   for (Source& s : sources) readers.emplace_back(s);
-  AssemblyOrigins origins;
-  std::vector<std::vector<int>> newId(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
-    newId[i].assign(static_cast<size_t>(sources[i].maxMatrices), -1);
     roots[i].resize(static_cast<size_t>(sources[i].maxMatrices));
     for (int p = 0; p < sources[i].maxMatrices; ++p) {
       std::vector<unsigned char> record(kMediumRecordSize);
-      if (!readers[i].next(record.data())) continue;
-      if (p < static_cast<int>(sources[i].records.size()) && int32At(record.data(), kChildAt) != 0) {
-        newId[i][static_cast<size_t>(p)] = static_cast<int>(origins.size());
-        origins.emplace_back(static_cast<int>(i), p);
-      }
-      roots[i][static_cast<size_t>(p)] = std::move(record);
+      if (readers[i].next(record.data())) roots[i][static_cast<size_t>(p)] = std::move(record);
     }
+  }
+  const std::vector<Unit> units = planUnits(sources, roots, shareGroups);
+  AssemblyOrigins origins;
+  std::vector<std::vector<int>> newId(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) newId[i].assign(static_cast<size_t>(sources[i].maxMatrices), -1);
+  for (const Unit& u : units) {
+    for (int m : u.models) newId[static_cast<size_t>(m)][static_cast<size_t>(u.id)] = static_cast<int>(origins.size());
+    origins.emplace_back(u.models[0], u.id);
   }
   if (origins.empty()) throw ToolError("the models hold nothing to assemble");
   if (static_cast<int>(origins.size()) > maxMatrices)
     throw ToolError("the models hold " + std::to_string(origins.size()) + " submatrices, more than the " +
                     std::to_string(maxMatrices) + " one model has");
+  const std::vector<std::vector<RootChild>> rootChildren = findRootChildren(sources, units, newId);
 
-  // Model i's non-root positions maxMatrices_i ... stack_i go to base_i + (p - maxMatrices_i).
+  // Model i's non-root positions maxMatrices_i ... stack_i go to base_i + (p - maxMatrices_i); the
+  // field below each joined root follows them, its member of index v at fieldBase + v.
   std::vector<long long> shift(sources.size());
   long long next = maxMatrices;
   for (size_t i = 0; i < sources.size(); ++i) {
     shift[i] = next - sources[i].maxMatrices;
     next += sources[i].stack - sources[i].maxMatrices + 1;
+  }
+  const long long blocksEnd = next;
+  std::vector<long long> fieldBase(units.size(), 0);
+  std::vector<std::unordered_map<long long, long long>> movedTo(sources.size());
+  // Whether a position of a model is a moved root child: a bit per position, asked for every
+  // element, before the map is.
+  std::vector<std::vector<bool>> isMoved(sources.size());
+  for (size_t t = 0; t < units.size(); ++t) {
+    const auto& c = rootChildren[t];
+    if (c.empty()) continue;
+    fieldBase[t] = next - c.front().index;
+    for (const RootChild& child : c) {
+      const size_t i = static_cast<size_t>(child.model);
+      movedTo[i][child.from] = fieldBase[t] + child.index;
+      if (isMoved[i].empty()) isMoved[i].assign(static_cast<size_t>(sources[i].stack) + 1, false);
+      isMoved[i][static_cast<size_t>(child.from)] = true;
+    }
+    next += static_cast<long long>(c.back().index) - c.front().index + 1;
+    if (next >= kLargestBlock) break;
   }
   const long long stack = next - 1;
   const long long blockSize = std::min(kLargestBlock, stack + 1 + (stack + 1) / 8 + 1);
@@ -264,25 +412,49 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
   setInt32At(header, kUpdatesAt, static_cast<int32_t>(std::min<long long>(updates, 0x7fffffff)));
   setInt32At(header, kAppendedAt, 0);
   sink.put(header, kHeaderSize);
-  for (size_t t = 0; t < origins.size(); ++t) {
-    std::vector<unsigned char> record = sources[static_cast<size_t>(origins[t].first)].records[static_cast<size_t>(origins[t].second)];
+  for (size_t t = 0; t < units.size(); ++t) {
+    const Unit& u = units[t];
+    std::vector<unsigned char> record;
+    if (u.shared()) {
+      std::vector<std::vector<unsigned char>> shares;
+      for (int m : u.models) shares.push_back(sources[static_cast<size_t>(m)].records[static_cast<size_t>(u.id)]);
+      record = combineShareRecords(shares, sources[static_cast<size_t>(u.models[0])].path);
+    } else {
+      record = sources[static_cast<size_t>(u.models[0])].records[static_cast<size_t>(u.id)];
+    }
     setInt32At(record.data(), kRecordIdAt, static_cast<int32_t>(t));
     sink.put(record.data(), record.size());
   }
 
   SectionWriter section(sink);
-  for (size_t t = 0; t < origins.size(); ++t) {
-    const auto [i, s] = origins[t];
-    std::vector<unsigned char> root = roots[static_cast<size_t>(i)][static_cast<size_t>(s)];
-    const long long child = s + int32At(root.data(), kChildAt) + shift[static_cast<size_t>(i)];
-    setInt32At(root.data(), kChildAt, static_cast<int32_t>(child - static_cast<long long>(t)));
+  for (size_t t = 0; t < units.size(); ++t) {
+    const Unit& u = units[t];
+    std::vector<unsigned char> root = unitRoot(u, sources, roots);
+    if (u.shared()) {
+      const auto& c = rootChildren[t];
+      setInt32At(root.data(), kChildAt, static_cast<int32_t>(fieldBase[t] + c.front().index - static_cast<long long>(t)));
+    } else {
+      const size_t i = static_cast<size_t>(u.models[0]);
+      const long long child = u.id + int32At(root.data(), kChildAt) + shift[i];
+      setInt32At(root.data(), kChildAt, static_cast<int32_t>(child - static_cast<long long>(t)));
+    }
     section.record(root.data());
   }
   section.empty(maxMatrices - static_cast<long long>(origins.size()));
   unsigned char record[kMediumRecordSize];
   for (size_t i = 0; i < sources.size(); ++i) {
+    const auto& moved = movedTo[i];
+    const std::vector<bool>& movedHere = isMoved[i];
+    auto wasMoved = [&movedHere](long long p) {
+      return !movedHere.empty() && p >= 0 && p < static_cast<long long>(movedHere.size()) &&
+             movedHere[static_cast<size_t>(p)];
+    };
     for (long long p = sources[i].maxMatrices; p <= sources[i].stack; ++p) {
       if (!readers[i].next(record)) {
+        section.empty();
+        continue;
+      }
+      if (wasMoved(p)) {  // a share root's child: it goes to the joined field
         section.empty();
         continue;
       }
@@ -291,8 +463,28 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
         const int id = newId[i][static_cast<size_t>(parent)];
         if (id < 0) throw FileError(sources[i].path + ": an element hangs from an empty submatrix");
         setInt32At(record, kParentAt, static_cast<int32_t>(id - (p + shift[i])));
+      } else if (wasMoved(parent)) {
+        setInt32At(record, kParentAt, static_cast<int32_t>(moved.at(parent) - (p + shift[i])));
       }
       section.record(record);
+    }
+  }
+  // The joined fields below the shares' roots, one after the other: members linked in index order.
+  long long at = blocksEnd;
+  for (size_t t = 0; t < units.size(); ++t) {
+    const auto& c = rootChildren[t];
+    for (size_t k = 0; k < c.size(); ++k) {
+      const long long q = fieldBase[t] + c[k].index;
+      section.empty(q - at);
+      std::array<unsigned char, kMediumRecordSize> moved = c[k].record;
+      const size_t i = static_cast<size_t>(c[k].model);
+      const int32_t child = int32At(moved.data(), kChildAt);
+      if (child != 0) setInt32At(moved.data(), kChildAt, static_cast<int32_t>(c[k].from + child + shift[i] - q));
+      setInt32At(moved.data(), kParentAt, static_cast<int32_t>(static_cast<long long>(t) - q));
+      setInt32At(moved.data(), kNextAt, k + 1 < c.size() ? c[k + 1].index - c[k].index : 0);
+      setInt32At(moved.data(), kPreviousAt, k > 0 ? c[k - 1].index - c[k].index : 0);
+      section.record(moved.data());
+      at = q + 1;
     }
   }
   section.finish();

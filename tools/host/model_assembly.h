@@ -19,12 +19,20 @@ namespace zet_tool {
 using AssemblyOrigins = std::vector<std::pair<int, int>>;
 
 // Writes the models' non-empty submatrices into one model file `out` (whole or not at all),
-// numbered in order: model 0's in ID order, then model 1's, and so on. The header and global
+// numbered in order: model 0's in ID order, then model 1's, and so on (a share group's where its
+// first model comes). The header and global
 // parameters are model 0's; appended update records are not carried. The models' sidecars (how
 // their music was played, how their texts ended lines) are joined beside `out` under the new IDs. The models must be of the
 // medium level, written by this version, with the same element size; two submatrices of one kind
 // are not merged (use the library's merge for those). ToolError when the models do not qualify or
 // the result would not fit in one block; FileError when a file cannot be read or written.
-AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const std::string& out);
+//
+// shareGroups: groups of model indexes whose models learned the same sequences in shares of the
+// first values (see ZetMatrixMedium::setLearnedFirstValues). Their submatrices of one ID are joined
+// into one: the children of their roots, which must have distinct indices, become one field below
+// one root, and their records' element counts add up (see share_records.h). The cost is still
+// that of copying, plus one more read of each share model.
+AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const std::string& out,
+                                   const std::vector<std::vector<int>>& shareGroups = {});
 
 }  // namespace zet_tool

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "zetmatrix/export.h"
 #include "zetmatrix/model/ZetMatrixMediumElement.h"
@@ -217,6 +218,17 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   void showBasicProperties();
   // ======== end of matrix type profiles ========
 
+  // ---- learning one share of a run split by first values ----
+  // A learning run can be split over processes by the first value of its phrases: every process
+  // learns the same sequences, each writing only the phrases that begin with its own values. The
+  // subtrees below the root's children are then disjoint, and the shares' submatrices join into
+  // the whole one by copying (the roots agree: every share counts every sequence there). From
+  // this call on, learning writes only the phrases whose first value is one of `values` (count 0:
+  // every phrase again). 1, or 0 (nothing changes) for count < 0 or no values with count > 0.
+  int setLearnedFirstValues(const int* values, int count);
+  // The values set; empty when every phrase is learned.
+  const std::vector<int>& getLearnedFirstValues() const { return _learnedFirstValues; }
+
 #include "zetmatrix/model/maintenance_methods.inc"
 
 #include "zetmatrix/model/music_corpus_methods.inc"
@@ -279,6 +291,8 @@ class ZET_EXPORT ZetMatrixMedium : public ZetMatrixBase {
   std::unique_ptr<zet::KernelPreprocessMemo> _kernelPreprocessMemo;
   // Working memory of the generation functions (the returned items point here).
   int _itemBuffer[64];
+  // The first values of the phrases learning writes, sorted and distinct; empty: every phrase.
+  std::vector<int> _learnedFirstValues;
 };
 
 // Factories of the medium level: header of matrix info type 1, a cleared medium root element and

@@ -48,6 +48,11 @@ TEST(FilePlans, MusicFilesNameTheSubmatricesLearningTakes) {
   ASSERT_EQ(text.keys.size(), 1u);
   EXPECT_EQ(text.keys[0], "text language " + std::to_string(text.language));
   EXPECT_GT(text.cuts.size(), 10u);
+  ASSERT_EQ(text.byteCounts.size(), 256u);
+  long long counted = 0;
+  for (long long n : text.byteCounts) counted += n;
+  EXPECT_EQ(counted, text.items);
+  EXPECT_GT(text.byteCounts['e'], text.byteCounts['q']);
   // Planning learns nothing.
   EXPECT_EQ(model.matrix()->getMatrixMediumInfo(0)->getNumberOfWriteCounts(), 0);
 }

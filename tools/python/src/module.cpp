@@ -203,13 +203,15 @@ PYBIND11_MODULE(_zetmatrix, m) {
 
   m.def(
       "_assemble",
-      [](const std::vector<std::string>& models, const std::string& out) {
+      [](const std::vector<std::string>& models, const std::string& out, const std::vector<std::vector<int>>& shares) {
         py::gil_scoped_release release;
-        return zet_tool::assembleModelFiles(models, out);
+        return zet_tool::assembleModelFiles(models, out, shares);
       },
-      py::arg("models"), py::arg("out"),
+      py::arg("models"), py::arg("out"), py::arg("shares") = std::vector<std::vector<int>>{},
       "Joins model files whose submatrices are all distinct into one model file; returns where each "
-      "submatrix came from, as (model index, submatrix ID there).");
+      "submatrix came from, as (model index, submatrix ID there). Each list of model indexes in "
+      "`shares` names models that learned the same texts in shares of the first values: their "
+      "submatrices of one ID join into one.");
 
   py::class_<PhraseIterator>(m, "PhraseIterator", "An iterator over a model's phrases (see Model.phrases).")
       .def("__iter__", [](PhraseIterator& self) -> PhraseIterator& { return self; })
@@ -343,6 +345,7 @@ the text submatrix of the model's language and the number of bytes is returned.)
               d["keys"] = p.keys;
               d["language"] = p.language;
               d["cuts"] = p.cuts;
+              d["byte_counts"] = p.byteCounts;
               out.append(d);
             }
             return out;
@@ -351,12 +354,15 @@ the text submatrix of the model's language and the number of bytes is returned.)
           "The planning pass of distributed learning: each file as learn() would take it, learning nothing.")
       .def(
           "_learn_text_piece",
-          [](PythonModel& self, const std::string& path, long long begin, long long end, int language) {
+          [](PythonModel& self, const std::string& path, long long begin, long long end, int language,
+             const std::vector<int>& firstValues) {
             py::gil_scoped_release release;
-            return self.learnTextPiece(path, begin, end, language);
+            return self.learnTextPiece(path, begin, end, language, firstValues);
           },
           py::arg("path"), py::arg("begin"), py::arg("end"), py::arg("language"),
-          "Bytes [begin, end) of a text file, cut where a plan allows, learned in the language of the whole.")
+          py::arg("first_values") = std::vector<int>{},
+          "Bytes [begin, end) of a text file, cut where a plan allows, learned in the language of the whole; "
+          "with first_values, only the phrases that begin with one of them (a share of the text).")
       .def(
           "generate",
           [](PythonModel& self, const py::object& countObject, const py::object& seed, const py::object& submatrix,

@@ -312,7 +312,8 @@ std::vector<zet_tool::FilePlan> PythonModel::plan(const std::vector<std::string>
   return plans;
 }
 
-long long PythonModel::learnTextPiece(const std::string& path, long long begin, long long end, int language) {
+long long PythonModel::learnTextPiece(const std::string& path, long long begin, long long end, int language,
+                                     const std::vector<int>& firstValues) {
   if (begin < 0 || end <= begin) throw UsageError("a text piece needs 0 <= begin < end");
   std::string bytes(static_cast<size_t>(end - begin), '\0');
   {
@@ -329,9 +330,18 @@ long long PythonModel::learnTextPiece(const std::string& path, long long begin, 
   // taken for another).
   const int language0 = m->getGlobalLanguage();
   m->setGlobalLanguage(language);
+  m->setLearnedFirstValues(firstValues.data(), static_cast<int>(firstValues.size()));
   zet_tool::CorpusLearner learner(open(), _maxLength);
-  const zet_tool::LearnOutcome outcome = learner.learn({piece.path(), zet_tool::FileKind::kText, true});
-  open().matrix()->setGlobalLanguage(language0);
+  zet_tool::LearnOutcome outcome;
+  try {
+    outcome = learner.learn({piece.path(), zet_tool::FileKind::kText, true});
+  } catch (...) {
+    m->setLearnedFirstValues(nullptr, 0);
+    m->setGlobalLanguage(language0);
+    throw;
+  }
+  m->setLearnedFirstValues(nullptr, 0);
+  m->setGlobalLanguage(language0);
   if (outcome.status == zet_tool::LearnStatus::kRefused) throw ToolError(path + ": " + outcome.reason);
   return outcome.items;
 }

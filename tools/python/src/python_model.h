@@ -54,7 +54,10 @@ class PythonModel {
   std::vector<zet_tool::FilePlan> plan(const std::vector<std::string>& files, const std::string& kind);
   // Bytes [begin, end) of a text file, cut at textCuts, learned as learn() learns a text file but
   // as `language`, the language of the whole; returns the bytes learned.
-  long long learnTextPiece(const std::string& path, long long begin, long long end, int language);
+  // firstValues not empty: only the phrases that begin with one of them (a share of a learning
+  // run split by first values; see ZetMatrixMedium::setLearnedFirstValues).
+  long long learnTextPiece(const std::string& path, long long begin, long long end, int language,
+                           const std::vector<int>& firstValues = {});
 
   // Generated items: text as bytes (true) or original items (false, C values per item in `items`).
   struct Generated {

@@ -57,6 +57,7 @@ class ShardReport:
     error: Optional[str] = None  # the shard failed as a whole (nothing learned, or a crash)
     seconds: float = 0.0
     identities: list = field(default_factory=list)  # what its model's submatrices are for (see _identity)
+    share_of: Optional[str] = None  # the text whose share of the first values the shard learned
 
 
 @dataclass
@@ -139,7 +140,9 @@ def _learn_units(model, units: Sequence[Unit], report: "ShardReport") -> None:
             continue
         learn_files()
         try:
-            report.items += model._learn_text_piece(unit.path, unit.begin, unit.end, unit.language)
+            items = model._learn_text_piece(unit.path, unit.begin, unit.end, unit.language, list(unit.first_values))
+            # Every share reads the whole text: its first share counts the items, as the file once.
+            report.items += items if unit.share == 0 else 0
             report.learned += unit.counts_the_file
         except _zetmatrix.Error as error:
             reason = str(error).removeprefix(unit.path + ": ")
@@ -154,11 +157,12 @@ def _learn_shard(index: int, units: list, model_path: str, level: str, kind: str
     _maybe_die_once()
     started = time.perf_counter()
     files = list(dict.fromkeys(u.path for u in units))
-    report = ShardReport(index=index, files=files)
+    report = ShardReport(index=index, files=files, share_of=next((u.path for u in units if u.is_share), None))
     try:
         with _zetmatrix.Model(level=level, kind=kind, max_length=max_length, settings=settings) as model:
             _learn_units(model, units, report)
-            if report.items == 0 and report.learned == 0:
+            # A share other than a text's first counts nothing, though it learned its phrases.
+            if report.items == 0 and report.learned == 0 and (report.share_of is None or report.refused):
                 report.error = "nothing learned, every file was refused"
             else:
                 report.identities = [_identity(row) for row in model.info()["submatrices"]]
@@ -189,13 +193,38 @@ def _merge_models(models: list, out_path: str) -> str:
     return out_path
 
 
-def _join_models(models: list, out_path: str) -> str:
+def _join_models(models: list, out_path: str, shares=()) -> str:
     """Runs on a worker: models whose submatrices are all distinct joined into one file by copying
-    (see model_assembly in the host layer); a single model is taken as it is."""
+    (see model_assembly in the host layer); a single model is taken as it is. Each list of model
+    indexes in `shares` names the shares of one text, whose submatrices join into one."""
     if len(models) == 1:
         return models[0]
-    _zetmatrix._assemble(models, out_path)
+    _zetmatrix._assemble(models, out_path, [list(group) for group in shares])
     return out_path
+
+
+@dataclass
+class _Part:
+    """A model the assembly takes: what its submatrices are for and the first task it came from."""
+
+    model: str
+    identities: list
+    index: int
+
+
+def _share_groups(reports: Sequence["ShardReport"]) -> list:
+    """The models of the shards that learned shares of one text, a list per text, in task order."""
+    groups = {}
+    for report in reports:
+        if report.model is not None and report.share_of is not None:
+            groups.setdefault(report.share_of, []).append(report)
+    return list(groups.values())
+
+
+def _collides(group: list, others: Iterable) -> bool:
+    """Whether a share group's submatrices are also learned by any of the other shards or groups."""
+    own = {i for r in group for i in r.identities}
+    return any(own & set(o.identities) for o in others)
 
 
 def merge_groups(reports: Sequence["ShardReport"], level: str) -> list:
@@ -241,6 +270,7 @@ def learn(
     shard_timeout: Optional[float] = DEFAULT_SHARD_TIMEOUT,
     cut_texts: bool = False,
     threads_per_worker: int = 1,
+    share_texts: bool = True,
 ) -> LearnReport:
     """Learns the files below `paths` on a Dask cluster and writes the merged model to `out`.
 
@@ -251,17 +281,23 @@ def learn(
                 planning); None: twice the workers.
     level, kind, max_length, settings   as for zetmatrix.Model.
     workdir     where the run's shard folder (shard and merge models, shared by every worker) is
-                made; None: beside `out`. The shard folder is removed afterwards, workdir stays.
+                made; None: in shared memory (/dev/shm) when every worker runs on this machine
+                and it has room for them, else beside `out`. The shard folder is removed
+                afterwards, workdir stays.
     progress    called as progress(report, finished, total) when a shard finishes.
     start_timeout   seconds the local cluster may take to start with all its workers, or a given
                 client's cluster to have a worker; None: no limit. Else ClusterStartTimeout.
     shard_timeout   seconds a planning chunk, a shard or the assembly may run: the run stops with ShardTimeout when
                 nothing has finished for this long; None: no limit.
-    cut_texts   whether a text larger than a task's share is cut into pieces learned by several tasks
-                (their counters then merge in the assembly). Off by default: a merge adds an
+    share_texts whether a text larger than a task's share is learned by several tasks, each writing
+                the phrases that begin with its share of the byte values (on by default). The
+                shares' trees are disjoint below the root, so the assembly joins them by copying.
+                Texts are learned whole when the settings skip determined phrases
+                (IncludeOverdeterminedRules 0): that skip reads the phrases of other first values.
+    cut_texts   whether such a text is instead cut at sentence ends into pieces learned by several
+                tasks, whose counters then merge in the assembly. Off by default: a merge adds an
                 element's counters more slowly than learning makes it (the README has the figures),
-                so a cut text finishes later than a whole one; with every text whole the assembly
-                only copies.
+                so a cut text finishes later than a whole one.
     threads_per_worker  threads of each worker of the local cluster started without a client (a
                 given client's workers may have any number): a worker learns that many shards at
                 once, each into a model of its own.
@@ -279,8 +315,8 @@ def learn(
     out = os.path.abspath(os.fspath(out))
     if not os.path.isdir(os.path.dirname(out)):
         raise _zetmatrix.FileError(f"{out}: cannot write the model: folder {os.path.dirname(out)} does not exist")
-    parent = os.path.dirname(out) if workdir is None else os.path.abspath(os.fspath(workdir))
-    os.makedirs(parent, exist_ok=True)
+    if workdir is not None:
+        os.makedirs(os.path.abspath(os.fspath(workdir)), exist_ok=True)
 
     own_cluster = None
     if client is None:
@@ -289,9 +325,13 @@ def learn(
     work = None
     try:
         _cluster.wait_for_a_worker(client, start_timeout)
+        if workdir is not None:
+            parent = os.path.abspath(os.fspath(workdir))
+        else:
+            parent = _cluster.memory_folder(client, _SCRATCH_BYTES_PER_INPUT_BYTE * _bytes_of(files)) or os.path.dirname(out)
         work = make_shard_folder(parent)
         return _learn_on(client, files, out, work, shards, level, kind, max_length, settings, progress, shard_timeout,
-                         cut_texts)
+                         cut_texts, share_texts)
     finally:
         # The cluster goes first: its workers then write no more into the shard folder.
         if own_cluster is not None:
@@ -300,8 +340,35 @@ def learn(
             remove_folder(work)
 
 
-def _submitted(client, function, *args, name: str):
-    return client.submit(function, *args, key=f"zetmatrix-{name}-{os.getpid()}-{time.time_ns()}", pure=False)
+# What the shard folder holds at most per byte of training files: the task models together are
+# about the size of the model, a few hundred bytes per byte learned at the default phrase length
+# (the shared corpus's 2.09 MB give 470 MB); taken with room to spare.
+_SCRATCH_BYTES_PER_INPUT_BYTE = 600
+
+
+def _bytes_of(files: Sequence[str]) -> int:
+    total = 0
+    for path in files:
+        try:
+            total += os.path.getsize(path)
+        except OSError:
+            pass  # the plan reports it
+    return total
+
+
+def _skips_nothing(settings: Optional[dict]) -> bool:
+    """Whether learning with these settings writes every phrase (no determined-phrase skip), which a
+    text learned in shares of its first values needs."""
+    value = (settings or {}).get("IncludeOverdeterminedRules", 1)
+    try:
+        return int(value) != 0
+    except (TypeError, ValueError):
+        return True  # the model refuses the setting itself
+
+
+def _submitted(client, function, *args, name: str, priority: int = 0):
+    return client.submit(function, *args, key=f"zetmatrix-{name}-{os.getpid()}-{time.time_ns()}", pure=False,
+                         priority=priority)
 
 
 def _plan_on(client, files, level, kind, max_length, settings, shard_timeout) -> list:
@@ -315,20 +382,64 @@ def _plan_on(client, files, level, kind, max_length, settings, shard_timeout) ->
     return [plan for chunk in client.gather(list(tasks)) for plan in chunk]
 
 
+def _run_all(client, calls: dict, shard_timeout) -> list:
+    """Submits {name: (function, *args)} side by side and waits for all; their results in order."""
+    futures = {_submitted(client, call[0], *call[1:], name=name): name for name, call in calls.items()}
+    for _ in finished_in_time(client, futures, shard_timeout, "the shard timeout"):
+        pass
+    return client.gather(list(futures))
+
+
+def _assemble_on(client, reports, level, work, out, shard_timeout) -> str:
+    """The assembly: the task models as one model file, written whole at `out` with its sidecars
+    (a single task's model is left where it is, for the caller to move).
+
+    Shares of one text join by copying. Task models that share submatrices merge side by side on
+    the workers, once per group; everything is then joined by copying, in the order of the tasks
+    (which is the order in which one process makes its submatrices). A share group whose
+    submatrices other tasks learn too (another text of its language) is joined first and then
+    merges like any task model."""
+    share_groups = _share_groups(reports) if level == "medium" else []
+    in_shares = {id(r) for g in share_groups for r in g}
+    plain = [r for r in reports if r.model is not None and id(r) not in in_shares]
+    separate = [g for g in share_groups
+                if _collides(g, plain) or any(_collides(g, o) for o in share_groups if o is not g)]
+    together = [g for g in share_groups if not any(g is o for o in separate)]
+    joined_first = _run_all(client, {f"share-join-{j}": (_join_models, [r.model for r in g],
+                                                         os.path.join(work, f"shares-{j:05d}.zmx"),
+                                                         [list(range(len(g)))])
+                                     for j, g in enumerate(separate)}, shard_timeout)
+    parts = plain + [_Part(m, [i for r in g for i in r.identities], g[0].index) for m, g in zip(joined_first, separate)]
+    merged = _run_all(client, {f"merge-{j}": (_merge_models, group, os.path.join(work, f"group-{j:05d}.zmx"))
+                               for j, group in enumerate(merge_groups(parts, level))}, shard_timeout)
+    # Each merge group's result stands where its first task stood; share groups where their first share did.
+    firsts = [min(p.index for p in parts if p.model in group) for group in merge_groups(parts, level)]
+    order = sorted([(first, [model], False) for first, model in zip(firsts, merged)] +
+                   [(g[0].index, [r.model for r in g], True) for g in together], key=lambda entry: entry[0])
+    models, shares = [], []
+    for _, group_models, is_share in order:
+        if is_share:
+            shares.append(list(range(len(models), len(models) + len(group_models))))
+        models.extend(group_models)
+    [assembled] = _run_all(client, {"assembly": (_join_models, models, out, shares)}, shard_timeout)
+    return assembled
+
+
 def _learn_on(client, files, out, work, shards, level, kind, max_length, settings, progress, shard_timeout,
-              cut_texts):
+              cut_texts, share_texts):
     """learn() once the cluster runs and the shard folder is made."""
     if shards is None:
         shards = max(1, 2 * len(client.scheduler_info().get("workers", {})))
     started = time.perf_counter()
     plans = _plan_on(client, files, level, kind, max_length, settings, shard_timeout)
-    groups = cut_into_tasks(plans, shards, cut_texts)
+    groups = cut_into_tasks(plans, shards, cut_texts, share_texts and level == "medium" and _skips_nothing(settings))
     plan_seconds = time.perf_counter() - started
 
     started = time.perf_counter()
     tasks = {
+        # The heaviest tasks start first, so that the last to finish are light ones.
         _submitted(client, _learn_shard, i, group, os.path.join(work, f"shard-{i:05d}.zmx"), level, kind, max_length,
-                   settings, name=f"shard-{i}"): f"shard {i}"
+                   settings, name=f"shard-{i}", priority=round(sum(u.weight for u in group))): f"shard {i}"
         for i, group in enumerate(groups)
     }
     reports = [None] * len(groups)
@@ -343,22 +454,14 @@ def _learn_on(client, files, out, work, shards, level, kind, max_length, setting
     if not any(r.model for r in reports):
         raise _zetmatrix.Error("nothing learned: every shard failed; "
                                + "; ".join(f"shard {r.index}: {r.error}" for r in reports))
-    # Groups that share submatrices merge side by side on the workers; the groups are then joined.
-    merges = {_submitted(client, _merge_models, group, os.path.join(work, f"group-{j:05d}.zmx"), name=f"merge-{j}"):
-              f"merge {j}" for j, group in enumerate(merge_groups(reports, level))}
-    for _ in finished_in_time(client, merges, shard_timeout, "the shard timeout"):
-        pass
-    joined = {_submitted(client, _join_models, client.gather(list(merges)), os.path.join(work, "assembled.zmx"),
-                         name="assembly"): "the assembly"}
-    for _ in finished_in_time(client, joined, shard_timeout, "the shard timeout"):
-        pass
-    assembled = client.gather(list(joined))[0]
-    move_whole(assembled, out)
-    # How the music was played and how texts ended lines lie beside the model (see the host's sidecars).
-    for suffix in _SIDECARS:
-        if os.path.exists(assembled + suffix):
-            move_whole(assembled + suffix, out + suffix)
-        elif os.path.exists(out + suffix):
-            os.unlink(out + suffix)  # an earlier model's, which describes nothing of this one
+    assembled = _assemble_on(client, reports, level, work, out, shard_timeout)
+    if assembled != out:
+        move_whole(assembled, out)
+        # How the music was played and how texts ended lines lie beside the model (see the host's sidecars).
+        for suffix in _SIDECARS:
+            if os.path.exists(assembled + suffix):
+                move_whole(assembled + suffix, out + suffix)
+            elif os.path.exists(out + suffix):
+                os.unlink(out + suffix)  # an earlier model's, which describes nothing of this one
     return LearnReport(out=out, shards=reports, plan_seconds=plan_seconds, learn_seconds=learn_seconds,
                        assembly_seconds=time.perf_counter() - started)

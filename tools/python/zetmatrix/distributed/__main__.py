@@ -63,7 +63,8 @@ def main(argv=None) -> int:
     parser.add_argument("--set", action="append", metavar="NAME=VALUE", help="a global parameter of the model")
     parser.add_argument("--workdir", default=None,
                         help="where the run's shard folder is made; every worker must be able to write it "
-                             "(default: beside MODEL)")
+                             "(default: shared memory when every worker runs on this machine and it has "
+                             "room, else beside MODEL)")
     parser.add_argument("--start-timeout", default=str(DEFAULT_START_TIMEOUT), metavar="SECONDS",
                         help="how long the cluster may take to start, with all its workers for local:N "
                              f"(default {DEFAULT_START_TIMEOUT:g}; 0: no limit)")

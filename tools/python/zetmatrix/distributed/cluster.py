@@ -13,6 +13,8 @@ daemons of it).
 
 from __future__ import annotations
 
+import os
+import socket
 import threading
 import time
 from typing import Optional
@@ -144,3 +146,47 @@ def close(cluster, client) -> None:
             closing.close(timeout=_CLOSE_TIMEOUT)
         except Exception:
             pass
+
+
+# Where a machine keeps files in memory: the shard folder of a run whose workers all run here goes
+# there, so that the task models, which live only until the assembly, never wait for a disk.
+MEMORY_FOLDER = "/dev/shm"
+
+
+def _local_hosts() -> set:
+    hosts = {"127.0.0.1", "localhost", "::1", "[::1]"}
+    try:
+        name = socket.gethostname()
+        hosts.add(name)
+        hosts.update(socket.gethostbyname_ex(name)[2])
+    except OSError:
+        pass
+    return hosts
+
+
+def workers_are_local(client) -> bool:
+    """Whether every worker of the client's cluster runs on this machine (and there is one)."""
+    workers = client.scheduler_info().get("workers", {})
+    if not workers:
+        return False
+    local = _local_hosts()
+    for address in workers:
+        scheme, _, rest = address.partition("://")
+        if scheme == "inproc":
+            continue
+        host = rest.rsplit(":", 1)[0] if rest else ""
+        if host not in local:
+            return False
+    return True
+
+
+def memory_folder(client, needed_bytes: int) -> Optional[str]:
+    """The memory folder when every worker runs on this machine and it has room for needed_bytes
+    (and as much again to spare); None otherwise."""
+    if not os.path.isdir(MEMORY_FOLDER) or not os.access(MEMORY_FOLDER, os.W_OK) or not workers_are_local(client):
+        return None
+    try:
+        stats = os.statvfs(MEMORY_FOLDER)
+    except OSError:
+        return None
+    return MEMORY_FOLDER if stats.f_bavail * stats.f_frsize >= 2 * needed_bytes else None

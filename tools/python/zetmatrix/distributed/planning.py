@@ -8,8 +8,13 @@ in which one process makes its submatrices.
 
 Tasks are cut from the files ordered by their first key's rank (files of one submatrix lie side by
 side, so most submatrices are learned within one task and copied, not merged), each task carrying
-about the same work: a text larger than a task's share is cut at paragraph ends into pieces that
-different workers learn and whose counters the assembly adds.
+about the same work. A text larger than a task's share is split in one of two ways:
+- into shares of its first values (the default): every share learns the whole text but writes only
+  the phrases that begin with its own byte values, chosen so that the shares carry similar work.
+  Their trees are disjoint below the root, so the assembly joins them by copying;
+- into pieces cut at sentence ends, learned apart and merged by adding counters (slower: a merge
+  costs more than learning, see the README).
+Each share is a task of its own.
 """
 
 from __future__ import annotations
@@ -37,15 +42,21 @@ class Unit:
     end: Optional[int] = None  # None: the whole file
     language: int = 0
     index: int = 0             # the file's place in the sorted file list
+    first_values: tuple = ()   # a share of a text: the byte values its phrases begin with (empty: all)
+    share: int = 0             # which share of its text
 
     @property
     def is_piece(self) -> bool:
         return self.end is not None
 
     @property
+    def is_share(self) -> bool:
+        return bool(self.first_values)
+
+    @property
     def counts_the_file(self) -> bool:
-        """The unit that counts its file as learned: the file itself, or its first piece."""
-        return self.begin == 0
+        """The unit that counts its file as learned: the file itself, its first piece or its first share."""
+        return self.begin == 0 and self.share == 0
 
 
 def key_order(plans: Sequence[dict]) -> dict:
@@ -86,10 +97,44 @@ def _pieces(plan: dict, index: int, weight: float, share: float, cut_texts: bool
             for begin, end in zip(bounds, bounds[1:])]
 
 
-def cut_into_tasks(plans: Sequence[dict], tasks: int, cut_texts: bool = True) -> List[List[Unit]]:
-    """The units of the planned files in at most `tasks` groups of similar weight, in order of the
-    keys' ranks (refused files first; within a key, files in their sorted order). Without
-    cut_texts, every text stays whole (no submatrix is then learned by two tasks)."""
+def share_values(byte_counts: Sequence[int], count: int) -> List[tuple]:
+    """The byte values 0 ... 255 in `count` disjoint shares that together hold them all, each
+    share's occurrences as near the others' as whole values allow (the most frequent value first,
+    each to the lightest share); values that never occur go round the shares."""
+    loads = [0] * count
+    shares: List[list] = [[] for _ in range(count)]
+    counts = list(byte_counts) + [0] * (256 - len(byte_counts))
+    unseen = 0
+    for value in sorted(range(256), key=lambda v: (-counts[v], v)):
+        if counts[value] > 0:
+            lightest = min(range(count), key=lambda i: (loads[i], i))
+        else:
+            lightest, unseen = unseen % count, unseen + 1
+        shares[lightest].append(value)
+        loads[lightest] += counts[value]
+    return [tuple(sorted(s)) for s in shares]
+
+
+def _shares(plan: dict, index: int, weight: float, share: float) -> List[Unit]:
+    """A text larger than a task's share as shares of its first values, of about a share each."""
+    keys = tuple(plan["keys"])
+    counts = plan.get("byte_counts") or []
+    total = sum(counts)
+    count = math.ceil(weight / share)
+    if total <= 0 or count < 2:
+        return [Unit(plan["path"], plan["kind"], weight, keys, language=plan["language"], index=index)]
+    return [Unit(plan["path"], plan["kind"], weight * sum(counts[v] for v in values if v < len(counts)) / total, keys,
+                 0, plan["items"], plan["language"], index, values, i)
+            for i, values in enumerate(share_values(counts, count))]
+
+
+def cut_into_tasks(plans: Sequence[dict], tasks: int, cut_texts: bool = True,
+                   share_texts: bool = False) -> List[List[Unit]]:
+    """The units of the planned files in about `tasks` groups of similar weight, in order of the
+    keys' ranks (refused files first; within a key, files in their sorted order). A text larger
+    than a share is cut into pieces with cut_texts, else split into shares of its first values with
+    share_texts (each share a group of its own); otherwise every text stays whole (no submatrix is
+    then learned by two tasks)."""
     if tasks < 1:
         raise ValueError("tasks must be at least 1")
     if not plans:
@@ -99,14 +144,21 @@ def cut_into_tasks(plans: Sequence[dict], tasks: int, cut_texts: bool = True) ->
     share = sum(weights) / tasks
     units = []
     for index, (plan, weight) in enumerate(zip(plans, weights)):
-        units.extend(_pieces(plan, index, weight, share, cut_texts))
-    units.sort(key=lambda u: (ranks[u.keys[0]] if u.keys else -1, u.index, u.begin))  # pieces keep the weight
-    groups: List[List[Unit]] = [[] for _ in range(tasks)]
-    done = 0.0
+        if share_texts and not cut_texts and plan["kind"] == "text" and weight > share * 1.25:
+            units.extend(_shares(plan, index, weight, share))
+        else:
+            units.extend(_pieces(plan, index, weight, share, cut_texts))
+    units.sort(key=lambda u: (ranks[u.keys[0]] if u.keys else -1, u.index, u.begin, u.share))  # pieces keep the weight
+    groups: List[List[Unit]] = []
+    done, last = 0.0, None
     for unit in units:
         # A unit goes to the task its middle falls into: the groups' weights differ from the share
-        # by at most half a unit.
+        # by at most half a unit. A share is a task of its own.
         middle = done + unit.weight / 2
-        groups[min(tasks - 1, int(middle / share))].append(unit)
+        place = min(tasks - 1, int(middle / share))
+        if not groups or unit.is_share or groups[-1][-1].is_share or place != last:
+            groups.append([])
+        groups[-1].append(unit)
         done += unit.weight
-    return [g for g in groups if g]
+        last = place
+    return groups
