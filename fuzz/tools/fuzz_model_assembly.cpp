@@ -1,5 +1,6 @@
 // Fuzz target: joining model files by copying (the assembly of distributed learning) on arbitrary
-// bytes taken as a model file, joined with itself and with a small honest model. The join must
+// bytes taken as a model file, joined with itself and with a small honest model, as distinct
+// models and as shares of one text. The join must
 // refuse what it cannot read (FileError, ToolError) and never read or write out of bounds; what
 // it writes must load.
 #include <unistd.h>
@@ -31,16 +32,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   const std::string input = base + ".zmx", out = base + ".out.zmx";
   zet_fuzz::writeFile(input, data, size);
+  // Each pair joined as distinct models and as shares of one text (their submatrices of one ID joined).
+  const std::vector<std::vector<int>> asShares = {{0, 1}};
   for (const auto& models : {std::vector<std::string>{input, input}, std::vector<std::string>{honest, input}}) {
-    try {
-      zet_tool::assembleModelFiles(models, out);
-    } catch (const zet_tool::ToolError&) {
-      continue;
-    }
-    try {
-      zet_tool::Model::load(out);
-    } catch (const zet_tool::ToolError&) {
-      // A damaged input may be joined into a file that the load's structure check refuses.
+    for (const auto& shares : {std::vector<std::vector<int>>{}, asShares}) {
+      try {
+        zet_tool::assembleModelFiles(models, out, shares);
+      } catch (const zet_tool::ToolError&) {
+        continue;
+      }
+      try {
+        zet_tool::Model::load(out);
+      } catch (const zet_tool::ToolError&) {
+        // A damaged input may be joined into a file that the load's structure check refuses.
+      }
     }
   }
   zet_tool::silenceLibrary();

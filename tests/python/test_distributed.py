@@ -221,6 +221,38 @@ def test_models_of_distinct_submatrices_join_by_copying(tmp_path):
     assert not (tmp_path / "x.zmx").exists()
 
 
+def test_models_that_are_not_shares_of_one_text_are_not_joined_as_shares(tmp_path):
+    text = CORPUS / "text" / "en-tom-sawyer-1.txt"
+    size = text.stat().st_size
+    with zetmatrix.Model() as m:
+        [plan] = m._plan([str(text)])
+
+    def share(name, values, path=text, end=size):
+        with zetmatrix.Model() as model:
+            model._learn_text_piece(str(path), 0, end, plan["language"], values)
+            model.save(tmp_path / name)
+        return str(tmp_path / name)
+
+    vowels = [ord(c) for c in "aeiouAEIOU"]
+    rest = [v for v in range(256) if v not in vowels]
+    # Both hold the phrases that begin with "e".
+    overlapping = [share("a.zmx", vowels), share("b.zmx", rest + [ord("e")])]
+    with pytest.raises(zetmatrix.Error, match="both hold phrases that begin with 101: they are not shares"):
+        zetmatrix._zetmatrix._assemble(overlapping, str(tmp_path / "x.zmx"), [[0, 1]])
+    # The second learned a shorter text: its root counts other sequences.
+    other = [share("c.zmx", vowels), share("d.zmx", rest, end=size // 2)]
+    with pytest.raises(zetmatrix.Error, match="counts other sequences at its root"):
+        zetmatrix._zetmatrix._assemble(other, str(tmp_path / "x.zmx"), [[0, 1]])
+    with pytest.raises(zetmatrix.Error, match="share group names a model that is not there"):
+        zetmatrix._zetmatrix._assemble(other, str(tmp_path / "x.zmx"), [[0, 2]])
+    assert not (tmp_path / "x.zmx").exists()
+    # The same shares, honestly split, join into the whole text's model.
+    zetmatrix._zetmatrix._assemble([share("e.zmx", vowels), share("f.zmx", rest)], str(tmp_path / "j.zmx"), [[0, 1]])
+    with zetmatrix.Model() as whole, zetmatrix.Model.load(tmp_path / "j.zmx") as joined:
+        whole.learn(text)
+        assert by_settings(joined) == by_settings(whole)
+
+
 def test_tasks_follow_the_submatrices_and_carry_similar_work():
     def plan(path, kind, items, keys, cuts=(), refusal=""):
         return {"path": path, "kind": kind, "items": items, "keys": list(keys), "cuts": list(cuts),

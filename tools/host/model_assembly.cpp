@@ -300,6 +300,9 @@ std::vector<std::vector<RootChild>> findRootChildren(std::vector<Source>& source
   }
   for (size_t t = 0; t < children.size(); ++t) {
     auto& c = children[t];
+    if (units[t].shared() && c.empty())
+      throw FileError(sources[static_cast<size_t>(units[t].models[0])].path + ": the root of submatrix " +
+                      std::to_string(units[t].id) + " has children that no element takes for its parent");
     std::sort(c.begin(), c.end(), [](const RootChild& a, const RootChild& b) { return a.index < b.index; });
     for (size_t k = 1; k < c.size(); ++k)
       if (c[k].index == c[k - 1].index)
@@ -481,8 +484,10 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
       const int32_t child = int32At(moved.data(), kChildAt);
       if (child != 0) setInt32At(moved.data(), kChildAt, static_cast<int32_t>(c[k].from + child + shift[i] - q));
       setInt32At(moved.data(), kParentAt, static_cast<int32_t>(static_cast<long long>(t) - q));
-      setInt32At(moved.data(), kNextAt, k + 1 < c.size() ? c[k + 1].index - c[k].index : 0);
-      setInt32At(moved.data(), kPreviousAt, k > 0 ? c[k - 1].index - c[k].index : 0);
+      // The field spans fewer positions than a block (checked above), so the offsets fit.
+      const long long index = c[k].index;
+      setInt32At(moved.data(), kNextAt, static_cast<int32_t>(k + 1 < c.size() ? c[k + 1].index - index : 0));
+      setInt32At(moved.data(), kPreviousAt, static_cast<int32_t>(k > 0 ? c[k - 1].index - index : 0));
       section.record(moved.data());
       at = q + 1;
     }
