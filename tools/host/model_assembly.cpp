@@ -10,8 +10,14 @@
 #include <memory>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <zetmatrix/zetmatrix.h>
 
+#include "background_output.h"
 #include "music_sidecar.h"
 #include "share_records.h"
 #include "temporary_file.h"
@@ -45,24 +51,59 @@ int32_t int32At(const unsigned char* bytes, size_t at) {
 }
 void setInt32At(unsigned char* bytes, size_t at, int32_t v) { std::memcpy(bytes + at, &v, sizeof v); }
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
+// A model file mapped into memory for reading: the section is read where it lies, without a
+// copy into a buffer of our own (the task models of a local cluster lie in memory already).
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw FileError(path + ": cannot open the model file");
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+      ::close(descriptor);
+      throw FileError(path + ": cannot open the model file");
+    }
+    _size = static_cast<size_t>(status.st_size);
+    if (_size > 0) {
+      void* mapped = mmap(nullptr, _size, PROT_READ, MAP_PRIVATE, descriptor, 0);
+      if (mapped == MAP_FAILED) {
+        ::close(descriptor);
+        throw FileError(path + ": the model file cannot be read");
+      }
+      madvise(mapped, _size, MADV_SEQUENTIAL);
+      _data = static_cast<const unsigned char*>(mapped);
+    }
+    ::close(descriptor);
+  }
+  ~MappedFile() {
+    if (_data != nullptr) munmap(const_cast<unsigned char*>(_data), _size);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  const unsigned char* data() const { return _data; }
+  size_t size() const { return _size; }
 
-// One model file opened for the assembly: its header, its information records, and the reader
-// positioned at its element section.
+ private:
+  const unsigned char* _data = nullptr;
+  size_t _size = 0;
+};
+
+// One model file opened for the assembly: its header, its information records, and where its
+// element section begins.
 struct Source {
   std::string path;
-  File file;
+  std::unique_ptr<MappedFile> file;
+  size_t at = 0;  // the next byte read
+  size_t sectionStart = 0;
   unsigned char header[kHeaderSize];
   std::vector<std::vector<unsigned char>> records;  // per submatrix 0 ... N - 1
   int maxMatrices = 0;
   int stack = 0;
 
   void read(void* into, size_t size) {
-    if (std::fread(into, 1, size, file.get()) != size)
-      throw FileError(path + ": the model file ends early or cannot be read");
+    if (size > file->size() - at) throw FileError(path + ": the model file ends early or cannot be read");
+    std::memcpy(into, file->data() + at, size);
+    at += size;
   }
   int32_t readInt() {
     int32_t v;
@@ -72,8 +113,7 @@ struct Source {
 };
 
 void openSource(Source& s) {
-  s.file.reset(std::fopen(s.path.c_str(), "rb"));
-  if (!s.file) throw FileError(s.path + ": cannot open the model file");
+  s.file = std::make_unique<MappedFile>(s.path);
   s.read(s.header, kHeaderSize);
   if (std::memcmp(s.header, "zmatrix", 8) != 0) throw FileError(s.path + ": not a model file");
   if (int32At(s.header, kVersionAt) != kZetMatrixSoftwareVersion || int32At(s.header, kInfoTypeAt) != kMediumInfoType)
@@ -94,51 +134,46 @@ void openSource(Source& s) {
       throw ToolError(s.path + ": only models of the medium level can be assembled");
     s.records.push_back(std::move(record));
   }
+  s.sectionStart = s.at;
 }
 
-// Reads the element section position by position, through a buffer of its own (the section is
-// most of the file): each call gives the record at the next position, or none for an empty one.
+// Reads the element section of a source position by position, from its start: each call gives
+// the record at the next position, or none for an empty one.
 class SectionReader {
  public:
-  explicit SectionReader(Source& source) : _source(source), _buffer(kChunk) {}
-  // False for an empty position; the record otherwise.
-  bool next(unsigned char* record) {
+  explicit SectionReader(const Source& source) : _source(source), _at(source.sectionStart) {}
+  // False for an empty position; the record otherwise (valid until the source is closed).
+  bool next(const unsigned char*& record) {
     if (_emptyLeft > 0) {
       --_emptyLeft;
       return false;
     }
     need(4);
-    const int32_t first = int32At(_buffer.data(), _at);
+    const int32_t first = int32At(_source.file->data(), _at);
     if (first < 0) {
       _at += 4;
       _emptyLeft = -static_cast<long long>(first) - 1;
       return false;
     }
     need(kMediumRecordSize);
-    std::memcpy(record, _buffer.data() + _at, kMediumRecordSize);
+    record = _source.file->data() + _at;
     _at += kMediumRecordSize;
     return true;
   }
 
  private:
-  static constexpr size_t kChunk = 1 << 22;
-  // At least n unread bytes in the buffer.
-  void need(size_t n) {
-    if (_end - _at >= n) return;
-    std::memmove(_buffer.data(), _buffer.data() + _at, _end - _at);
-    _end -= _at;
-    _at = 0;
-    _end += std::fread(_buffer.data() + _end, 1, _buffer.size() - _end, _source.file.get());
-    if (_end < n) throw FileError(_source.path + ": the model file ends early or cannot be read");
+  void need(size_t n) const {
+    if (_source.file->size() - _at < n)
+      throw FileError(_source.path + ": the model file ends early or cannot be read");
   }
 
-  Source& _source;
-  std::vector<unsigned char> _buffer;
-  size_t _at = 0, _end = 0;
+  const Source& _source;
+  size_t _at;
   long long _emptyLeft = 0;
 };
 
-// The assembled file, handed to the output in chunks as it is composed.
+// The assembled file, handed to the output in chunks as it is composed; a thread of the output's
+// writes them while the next is composed.
 class Sink {
  public:
   explicit Sink(WholeFileOutput& output) : _output(output) { _buffer.reserve(kChunk); }
@@ -147,13 +182,20 @@ class Sink {
     if (_buffer.size() >= kChunk) flush();
   }
   void flush() {
-    _output.write(_buffer);
-    _buffer.clear();
+    if (_buffer.empty()) return;
+    _output.write(std::move(_buffer));
+    _buffer = _output.takeBuffer();
+    _buffer.reserve(kChunk);
+  }
+  // Every chunk written (errors of the writing thrown here).
+  void finish() {
+    flush();
+    _output.finish();
   }
 
  private:
-  static constexpr size_t kChunk = 1 << 20;
-  WholeFileOutput& _output;
+  static constexpr size_t kChunk = 1 << 22;
+  BackgroundOutput _output;
   std::string _buffer;
 };
 
@@ -284,18 +326,18 @@ std::vector<std::vector<RootChild>> findRootChildren(std::vector<Source>& source
       for (int m : u.models) shares[static_cast<size_t>(m)] = true;
   for (size_t i = 0; i < sources.size(); ++i) {
     if (!shares[i]) continue;
-    Source again;
-    again.path = sources[i].path;
-    openSource(again);
-    SectionReader reader(again);
-    std::array<unsigned char, kMediumRecordSize> record;
-    for (long long p = 0; p <= again.stack; ++p) {
-      if (!reader.next(record.data()) || p < again.maxMatrices) continue;
-      const long long parent = p + int32At(record.data(), kParentAt);
-      if (parent < 0 || parent >= again.maxMatrices) continue;
+    const Source& source = sources[i];
+    SectionReader reader(source);
+    const unsigned char* record = nullptr;
+    for (long long p = 0; p <= source.stack; ++p) {
+      if (!reader.next(record) || p < source.maxMatrices) continue;
+      const long long parent = p + int32At(record, kParentAt);
+      if (parent < 0 || parent >= source.maxMatrices) continue;
       const int t = newId[i][static_cast<size_t>(parent)];
-      if (t < 0) throw FileError(again.path + ": an element hangs from an empty submatrix");
-      children[static_cast<size_t>(t)].push_back({int32At(record.data(), kIndexAt), static_cast<int>(i), p, record});
+      if (t < 0) throw FileError(source.path + ": an element hangs from an empty submatrix");
+      RootChild child{int32At(record, kIndexAt), static_cast<int>(i), p, {}};
+      std::memcpy(child.record.data(), record, kMediumRecordSize);
+      children[static_cast<size_t>(t)].push_back(child);
     }
   }
   for (size_t t = 0; t < children.size(); ++t) {
@@ -349,8 +391,8 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
   for (size_t i = 0; i < sources.size(); ++i) {
     roots[i].resize(static_cast<size_t>(sources[i].maxMatrices));
     for (int p = 0; p < sources[i].maxMatrices; ++p) {
-      std::vector<unsigned char> record(kMediumRecordSize);
-      if (readers[i].next(record.data())) roots[i][static_cast<size_t>(p)] = std::move(record);
+      const unsigned char* record = nullptr;
+      if (readers[i].next(record)) roots[i][static_cast<size_t>(p)].assign(record, record + kMediumRecordSize);
     }
   }
   const std::vector<Unit> units = planUnits(sources, roots, shareGroups);
@@ -380,7 +422,7 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
   std::vector<std::unordered_map<long long, long long>> movedTo(sources.size());
   // Whether a position of a model is a moved root child: a bit per position, asked for every
   // element, before the map is.
-  std::vector<std::vector<bool>> isMoved(sources.size());
+  std::vector<std::vector<unsigned char>> isMoved(sources.size());
   for (size_t t = 0; t < units.size(); ++t) {
     const auto& c = rootChildren[t];
     if (c.empty()) continue;
@@ -388,8 +430,8 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
     for (const RootChild& child : c) {
       const size_t i = static_cast<size_t>(child.model);
       movedTo[i][child.from] = fieldBase[t] + child.index;
-      if (isMoved[i].empty()) isMoved[i].assign(static_cast<size_t>(sources[i].stack) + 1, false);
-      isMoved[i][static_cast<size_t>(child.from)] = true;
+      if (isMoved[i].empty()) isMoved[i].assign(static_cast<size_t>(sources[i].stack) + 1, 0);
+      isMoved[i][static_cast<size_t>(child.from)] = 1;
     }
     next += static_cast<long long>(c.back().index) - c.front().index + 1;
     if (next >= kLargestBlock) break;
@@ -447,16 +489,18 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
   unsigned char record[kMediumRecordSize];
   for (size_t i = 0; i < sources.size(); ++i) {
     const auto& moved = movedTo[i];
-    const std::vector<bool>& movedHere = isMoved[i];
+    const std::vector<unsigned char>& movedHere = isMoved[i];
     auto wasMoved = [&movedHere](long long p) {
       return !movedHere.empty() && p >= 0 && p < static_cast<long long>(movedHere.size()) &&
-             movedHere[static_cast<size_t>(p)];
+             movedHere[static_cast<size_t>(p)] != 0;
     };
     for (long long p = sources[i].maxMatrices; p <= sources[i].stack; ++p) {
-      if (!readers[i].next(record)) {
+      const unsigned char* stored = nullptr;
+      if (!readers[i].next(stored)) {
         section.empty();
         continue;
       }
+      std::memcpy(record, stored, kMediumRecordSize);
       if (wasMoved(p)) {  // a share root's child: it goes to the joined field
         section.empty();
         continue;
@@ -493,7 +537,7 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
     }
   }
   section.finish();
-  sink.flush();
+  sink.finish();
   output.commit();
   joinSidecars(models, origins, out);
   return origins;

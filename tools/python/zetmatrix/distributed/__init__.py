@@ -2,19 +2,22 @@
 
 A run has three stages:
 - planning: the workers read every file once (in chunks of the sorted file list) and say where one
-  process would learn it (its submatrix keys), how much it holds and where a text may be cut
-  (see planning);
-- learning: the files, ordered by submatrix, are cut into tasks of similar work (large texts into
-  pieces at paragraph ends); each task is learned into its own model file on a worker;
-- assembly: one worker loads the task models in order and merges them into one model, once: a
-  submatrix learned by one task is carried over whole, one learned by several has its counters
-  added once. Merging adds counters, so the result has the counters of learning every file in one
-  process.
+  process would learn it (its submatrix keys), how much it holds, how often each byte occurs in a
+  text and where it may be cut (see planning);
+- learning: the files, ordered by submatrix, are cut into tasks of similar work; a text larger than
+  a task is learned by several tasks, each writing the phrases that begin with its share of the
+  byte values; each task is learned into its own model file on a worker;
+- assembly: task models that learned submatrices of one kind (two texts of one language, say)
+  merge, once per group, side by side on the workers; then one worker joins everything by copying
+  into the model file: the shares of a text become one submatrix (their trees are disjoint below
+  the root), every other submatrix is carried over whole. The result has the counters of learning
+  every file in one process.
 
-The task and assembly files are written in a shard folder of the run, made in `workdir`, which every
-worker must be able to read and write: a local folder for a local cluster, a shared file system (NFS
-and the like) on a real one. The run removes its shard folder when it ends, succeeded or failed; a
-run killed outright leaves it, and the next run in the same place removes it (see leftovers).
+The task files are written in a shard folder of the run, made in `workdir`, which every worker must
+be able to read and write: by default in memory (/dev/shm) when every worker runs on this machine,
+else beside the model; a shared file system (NFS and the like) on a real cluster. The run removes
+its shard folder when it ends, succeeded or failed; a run killed outright leaves it, and the next run
+in the same place removes it (see leftovers).
 
 The start-up of the cluster and each task have a time limit (see timeouts): a run ends with
 ClusterStartTimeout or ShardTimeout instead of waiting without end.
@@ -391,8 +394,9 @@ def _run_all(client, calls: dict, shard_timeout) -> list:
 
 
 def _assemble_on(client, reports, level, work, out, shard_timeout) -> str:
-    """The assembly: the task models as one model file, written whole at `out` with its sidecars
-    (a single task's model is left where it is, for the caller to move).
+    """The assembly: the task models as one model file with its sidecars, written whole at `out`
+    by workers of this machine, else in the shard folder (as is a single task's model) for the
+    caller to move; returns where it is.
 
     Shares of one text join by copying. Task models that share submatrices merge side by side on
     the workers, once per group; everything is then joined by copying, in the order of the tasks
@@ -421,7 +425,10 @@ def _assemble_on(client, reports, level, work, out, shard_timeout) -> str:
         if is_share:
             shares.append(list(range(len(models), len(models) + len(group_models))))
         models.extend(group_models)
-    [assembled] = _run_all(client, {"assembly": (_join_models, models, out, shares)}, shard_timeout)
+    # Workers of this machine write the model in place; others write it into the shard folder, which
+    # this process can read, and it is moved from there.
+    target = out if _cluster.workers_are_local(client) else os.path.join(work, "assembled.zmx")
+    [assembled] = _run_all(client, {"assembly": (_join_models, models, target, shares)}, shard_timeout)
     return assembled
 
 
