@@ -65,11 +65,13 @@ def main():
                 model.save(os.path.join(work, "one.zmx"))
             return time.perf_counter() - started
 
-        single = statistics.median(one_process() for _ in range(args.repeats))
+        # One process and the cluster take turns, so that both meet the machine in the same state
+        # (its page cache and the memory the system has handed out before change from run to run).
         with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
                 Client(cluster) as client:
-            runs = []
+            singles, runs = [], []
             for _ in range(args.repeats):
+                singles.append(one_process())
                 started = time.perf_counter()
                 # The shard folder goes where learn() puts it: in memory, the workers being local.
                 report = zetmatrix.distributed.learn(paths, os.path.join(work, "cluster.zmx"), client=client,
@@ -77,12 +79,14 @@ def main():
                                                      max_length=args.max_length)
                 runs.append((time.perf_counter() - started, report.plan_seconds, report.learn_seconds,
                              report.assembly_seconds, max(s.seconds for s in report.shards)))
+        single = statistics.median(singles)
+        ratio = statistics.median(r[0] / s for r, s in zip(runs, singles))
         total, planning, learning, assembly, longest = (statistics.median(r[i] for r in runs) for i in range(5))
         print(f"one process {single:8.3f} s wall   cluster of {args.workers} workers {total:8.3f} s wall "
               f"(planning {planning:.3f} s, learning {learning:.3f} s, assembly {assembly:.3f} s; longest task "
-              f"{longest:.3f} s)   cluster / one process {total / single:.2f}")
-        # Planning and learning divide among the workers; the assembly is one worker's (it merges
-        # every task model once), so it grows with the corpus and not with the workers.
+              f"{longest:.3f} s)   cluster / one process {total / single:.2f} (median of the turns' ratios {ratio:.2f})")
+        # Planning and learning divide among the workers; the assembly is one worker's (it reads every
+        # task model once and writes the model), so it grows with the corpus and not with the workers.
         for workers in (8, 32):
             share = args.workers / workers
             estimate = 100 * (planning + learning) * share + 100 * assembly

@@ -274,6 +274,22 @@ def test_tasks_follow_the_submatrices_and_carry_similar_work():
     with pytest.raises(ValueError):
         cut_into_tasks(plans, 0)
 
+    # Shared instead of cut: the text's shares are tasks of their own, in the text's place, and
+    # together hold every byte value once.
+    counts = [0] * 256
+    for value, n in {32: 500, 101: 300, 110: 200, 116: 150}.items():
+        counts[value] = n
+    plans[3]["byte_counts"] = counts
+    tasks = cut_into_tasks(plans, 3, cut_texts=False, share_texts=True)
+    units = [u for t in tasks for u in t]
+    shares = [u for u in units if u.path == "d.txt"]
+    assert len(shares) >= 2 and all(u.is_share and u.end == 3000 and u.begin == 0 for u in shares)
+    assert [u.share for u in shares] == list(range(len(shares))) and [u.counts_the_file for u in shares][:2] == [True, False]
+    assert all(t == [u] for t in tasks for u in t if u.is_share)
+    assert sorted(v for u in shares for v in u.first_values) == list(range(256))
+    assert [u.path for u in units][:4] == ["e.mid", "a.mid", "c.mid", "b.mid"]
+    assert abs(sum(u.weight for u in shares) - 3000) < 1e-6
+
 
 def test_nothing_learned_anywhere_is_an_error(client, tmp_path):
     bad = tmp_path / "bad"

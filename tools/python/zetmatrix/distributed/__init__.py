@@ -61,6 +61,8 @@ class ShardReport:
     seconds: float = 0.0
     identities: list = field(default_factory=list)  # what its model's submatrices are for (see _identity)
     share_of: Optional[str] = None  # the text whose share of the first values the shard learned
+    started_at: float = 0.0  # when the shard began and ended, in seconds since the epoch (the worker's clock)
+    ended_at: float = 0.0
 
 
 @dataclass
@@ -158,6 +160,7 @@ def _learn_shard(index: int, units: list, model_path: str, level: str, kind: str
                  settings) -> ShardReport:
     """Runs on a worker: learns one task's files and text pieces into a new model file."""
     _maybe_die_once()
+    started_at = time.time()
     started = time.perf_counter()
     files = list(dict.fromkeys(u.path for u in units))
     report = ShardReport(index=index, files=files, share_of=next((u.path for u in units if u.is_share), None))
@@ -174,6 +177,7 @@ def _learn_shard(index: int, units: list, model_path: str, level: str, kind: str
     except _zetmatrix.Error as error:
         report.error = str(error)
     report.seconds = time.perf_counter() - started
+    report.started_at, report.ended_at = started_at, time.time()
     return report
 
 

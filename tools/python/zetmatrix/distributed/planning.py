@@ -116,11 +116,13 @@ def share_values(byte_counts: Sequence[int], count: int) -> List[tuple]:
 
 
 def _shares(plan: dict, index: int, weight: float, share: float) -> List[Unit]:
-    """A text larger than a task's share as shares of its first values, of about a share each."""
+    """A text larger than a task's share as shares of its first values, of about a share each (as
+    many as it holds shares, rounded: a share a little larger keeps the number of tasks down, and
+    so the rounds a worker runs)."""
     keys = tuple(plan["keys"])
     counts = plan.get("byte_counts") or []
     total = sum(counts)
-    count = math.ceil(weight / share)
+    count = max(2, round(weight / share))
     if total <= 0 or count < 2:
         return [Unit(plan["path"], plan["kind"], weight, keys, language=plan["language"], index=index)]
     return [Unit(plan["path"], plan["kind"], weight * sum(counts[v] for v in values if v < len(counts)) / total, keys,
