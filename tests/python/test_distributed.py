@@ -159,6 +159,16 @@ def test_texts_learned_in_shares_join_by_copying_into_the_model_of_one_process(c
     assert sum(s.items for s in report.shards) == summary["items"]
 
 
+def test_texts_stay_whole_when_learning_skips_determined_phrases(client, tmp_path):
+    # Whether a phrase is determined depends on phrases of other first values: no shares then.
+    settings = {"IncludeOverdeterminedRules": 0}
+    report = zd.learn([CORPUS / "text"], tmp_path / "m.zmx", client=client, shards=16, settings=settings)
+    assert not any(s.share_of for s in report.shards) and report.failed_shards == []
+    with zetmatrix.Model(settings=settings) as whole, zetmatrix.Model.load(tmp_path / "m.zmx") as joined:
+        whole.learn(CORPUS / "text")
+        assert by_settings(joined) == by_settings(whole)
+
+
 def test_shares_cover_every_byte_once_and_balance_what_occurs():
     counts = [0] * 256
     for value, n in {32: 900, 101: 500, 110: 300, 116: 280, 97: 260, 46: 20, 10: 15}.items():
