@@ -347,7 +347,8 @@ class FetchAhead {
       Chain& chain = ring_[ahead & (kRing - 1)];
       // A start's first visit: the deepest stage, or the first of the pass when it is that near.
       if (stage == kFetchStages || j < d) chain.phase = kBegin;
-      step(data, blockSize, run, k, run.shareStarts.empty() ? ahead : run.shareStarts[static_cast<size_t>(ahead)], chain);
+      const int start = run.shareStarts.empty() ? ahead : run.shareStarts[static_cast<size_t>(ahead)];
+      step(data, blockSize, run, k, start, chain);
     }
   }
 

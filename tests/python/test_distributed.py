@@ -237,9 +237,11 @@ def test_models_that_are_not_shares_of_one_text_are_not_joined_as_shares(tmp_pat
     with zetmatrix.Model() as m:
         [plan] = m._plan([str(text)])
 
-    def share(name, values, path=text, end=size):
+    def share(name, values, path=text, end=size, also=None):
         with zetmatrix.Model() as model:
             model._learn_text_piece(str(path), 0, end, plan["language"], values)
+            if also is not None:
+                model.learn(also)
             model.save(tmp_path / name)
         return str(tmp_path / name)
 
@@ -256,10 +258,13 @@ def test_models_that_are_not_shares_of_one_text_are_not_joined_as_shares(tmp_pat
     with pytest.raises(zetmatrix.Error, match="share group names a model that is not there"):
         zetmatrix._zetmatrix._assemble(other, str(tmp_path / "x.zmx"), [[0, 2]])
     assert not (tmp_path / "x.zmx").exists()
-    # The same shares, honestly split, join into the whole text's model.
-    zetmatrix._zetmatrix._assemble([share("e.zmx", vowels), share("f.zmx", rest)], str(tmp_path / "j.zmx"), [[0, 1]])
+    # The same shares, honestly split, join into the whole text's model; the tunes only the first
+    # share's model holds come along as they are.
+    music = CORPUS / "midi-music"
+    zetmatrix._zetmatrix._assemble([share("e.zmx", vowels, also=music), share("f.zmx", rest)], str(tmp_path / "j.zmx"),
+                                   [[0, 1]])
     with zetmatrix.Model() as whole, zetmatrix.Model.load(tmp_path / "j.zmx") as joined:
-        whole.learn(text)
+        whole.learn([text, music])
         assert by_settings(joined) == by_settings(whole)
 
 

@@ -300,7 +300,8 @@ std::vector<Unit> planUnits(const std::vector<Source>& sources,
     if (placed[static_cast<size_t>(g)]) continue;
     placed[static_cast<size_t>(g)] = true;
     int most = 0;
-    for (int m : shareGroups[static_cast<size_t>(g)]) most = std::max(most, sources[static_cast<size_t>(m)].maxMatrices);
+    for (int m : shareGroups[static_cast<size_t>(g)])
+      most = std::max(most, sources[static_cast<size_t>(m)].maxMatrices);
     for (int id = 0; id < most; ++id) {
       Unit unit{{}, id};
       bool any = false;
@@ -317,7 +318,7 @@ std::vector<Unit> planUnits(const std::vector<Source>& sources,
 
 // The children of the shares' roots, per unit (pass one over the share models' element sections):
 // sorted by index, which must differ from share to share.
-std::vector<std::vector<RootChild>> findRootChildren(std::vector<Source>& sources, const std::vector<Unit>& units,
+std::vector<std::vector<RootChild>> findRootChildren(const std::vector<Source>& sources, const std::vector<Unit>& units,
                                                      const std::vector<std::vector<int>>& newId) {
   std::vector<std::vector<RootChild>> children(units.size());
   std::vector<bool> shares(sources.size(), false);
@@ -335,6 +336,8 @@ std::vector<std::vector<RootChild>> findRootChildren(std::vector<Source>& source
       if (parent < 0 || parent >= source.maxMatrices) continue;
       const int t = newId[i][static_cast<size_t>(parent)];
       if (t < 0) throw FileError(source.path + ": an element hangs from an empty submatrix");
+      // A submatrix only this share holds keeps its root's field where it is.
+      if (!units[static_cast<size_t>(t)].shared()) continue;
       RootChild child{int32At(record, kIndexAt), static_cast<int>(i), p, {}};
       std::memcpy(child.record.data(), record, kMediumRecordSize);
       children[static_cast<size_t>(t)].push_back(child);
@@ -348,8 +351,9 @@ std::vector<std::vector<RootChild>> findRootChildren(std::vector<Source>& source
     std::sort(c.begin(), c.end(), [](const RootChild& a, const RootChild& b) { return a.index < b.index; });
     for (size_t k = 1; k < c.size(); ++k)
       if (c[k].index == c[k - 1].index)
-        throw ToolError("submatrix " + std::to_string(units[t].id) + " of " + sources[static_cast<size_t>(c[k].model)].path +
-                        " and of " + sources[static_cast<size_t>(c[k - 1].model)].path + " both hold phrases that begin with " +
+        throw ToolError("submatrix " + std::to_string(units[t].id) + " of " +
+                        sources[static_cast<size_t>(c[k].model)].path + " and of " +
+                        sources[static_cast<size_t>(c[k - 1].model)].path + " both hold phrases that begin with " +
                         std::to_string(c[k].index) + ": they are not shares of one learning run");
   }
   return children;
@@ -477,7 +481,8 @@ AssemblyOrigins assembleModelFiles(const std::vector<std::string>& models, const
     std::vector<unsigned char> root = unitRoot(u, sources, roots);
     if (u.shared()) {
       const auto& c = rootChildren[t];
-      setInt32At(root.data(), kChildAt, static_cast<int32_t>(fieldBase[t] + c.front().index - static_cast<long long>(t)));
+      const long long first = fieldBase[t] + c.front().index;
+      setInt32At(root.data(), kChildAt, static_cast<int32_t>(first - static_cast<long long>(t)));
     } else {
       const size_t i = static_cast<size_t>(u.models[0]);
       const long long child = u.id + int32At(root.data(), kChildAt) + shift[i];
