@@ -418,10 +418,15 @@ def _assemble_on(client, reports, level, work, out, shard_timeout) -> str:
                                                          [list(range(len(g)))])
                                      for j, g in enumerate(separate)}, shard_timeout)
     parts = plain + [_Part(m, [i for r in g for i in r.identities], g[0].index) for m, g in zip(joined_first, separate)]
-    merged = _run_all(client, {f"merge-{j}": (_merge_models, group, os.path.join(work, f"group-{j:05d}.zmx"))
-                               for j, group in enumerate(merge_groups(parts, level))}, shard_timeout)
+    groups = merge_groups(parts, level)
+    # Only groups of several models merge; a model alone is taken as it is, without a round trip.
+    merging = {j: group for j, group in enumerate(groups) if len(group) > 1}
+    results = dict(zip(merging, _run_all(client, {f"merge-{j}": (_merge_models, group,
+                                                                 os.path.join(work, f"group-{j:05d}.zmx"))
+                                                  for j, group in merging.items()}, shard_timeout)))
+    merged = [results.get(j, group[0]) for j, group in enumerate(groups)]
     # Each merge group's result stands where its first task stood; share groups where their first share did.
-    firsts = [min(p.index for p in parts if p.model in group) for group in merge_groups(parts, level)]
+    firsts = [min(p.index for p in parts if p.model in group) for group in groups]
     order = sorted([(first, [model], False) for first, model in zip(firsts, merged)] +
                    [(g[0].index, [r.model for r in g], True) for g in together], key=lambda entry: entry[0])
     models, shares = [], []
