@@ -58,7 +58,15 @@ def main():
 
         from dask.distributed import Client, LocalCluster
 
+        def remove_earlier(path):
+            # Untimed: a model written over makes its write pay for dropping the earlier file's
+            # pages (about 0.3 s for this model here), which is not learning.
+            for name in (path, path + ".music.json", path + ".text.json"):
+                if os.path.exists(name):
+                    os.remove(name)
+
         def one_process():
+            remove_earlier(os.path.join(work, "one.zmx"))
             started = time.perf_counter()
             with zetmatrix.Model(max_length=args.max_length) as model:
                 model.learn(paths)
@@ -72,6 +80,7 @@ def main():
             singles, runs = [], []
             for _ in range(args.repeats):
                 singles.append(one_process())
+                remove_earlier(os.path.join(work, "cluster.zmx"))
                 started = time.perf_counter()
                 # The shard folder goes where learn() puts it: in memory, the workers being local.
                 report = zetmatrix.distributed.learn(paths, os.path.join(work, "cluster.zmx"), client=client,
